@@ -1,0 +1,38 @@
+# The two commands a newcomer needs: `make run` and `make test`.
+# `make test SAN=1` runs the suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+
+BUILD_TYPE ?= RelWithDebInfo
+JOBS ?= $(shell nproc)
+ifeq ($(SAN),1)
+BUILD_DIR ?= build-san
+CMAKE_FLAGS += -DVEXA_SANITIZE=ON
+else
+BUILD_DIR ?= build
+endif
+ifeq ($(WERROR),1)
+CMAKE_FLAGS += -DVEXA_WERROR=ON
+endif
+
+.PHONY: deps configure build test run bench clean
+
+deps:
+	@tools/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: build
+	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# Until the Tovi window exists, the most useful program is the model benchmark.
+run: build
+	@$(BUILD_DIR)/bench/model_bench
+
+bench: build
+	@$(BUILD_DIR)/bench/model_bench
+
+clean:
+	rm -rf build build-san build-fuzz

@@ -1,0 +1,31 @@
+#pragma once
+// The one current error of the program. Operations report failure by setting a code; the
+// first pending code wins until whoever started the work reports and clears it.
+
+#include <string>
+
+namespace vexa::model {
+
+enum class ErrorCode : int {
+    None = 0,
+#define VEXA_ERROR(code, identifier, message) identifier = code,
+#include "error_codes.def"
+#undef VEXA_ERROR
+};
+
+inline constexpr int kLastErrorCode = 58;
+
+// The pending code, or ErrorCode::None.
+ErrorCode currentError();
+bool errorPending();
+bool outOfMemoryPending();
+// Sets the code unless another one is already pending.
+void setError(ErrorCode code);
+void clearError();
+
+// The message text of a code; null when the code has none.
+const char* errorMessage(ErrorCode code);
+// What the user is shown for a code: its message, or "Error no. N" when it has none.
+std::string errorText(ErrorCode code);
+
+} // namespace vexa::model

@@ -1,0 +1,149 @@
+#include "formula_store.h"
+
+#include "pool.h"
+
+#include <cassert>
+
+namespace vexa::model {
+
+FormulaStore::~FormulaStore() {
+    for (Formula* chunk : chunks_)
+        freeBlock(chunk);
+}
+
+std::int32_t FormulaStore::create() {
+    std::int32_t handle = freeHead_;
+    if (handle != kNoHandle) {
+        freeHead_ = (*this)[handle].next;
+    } else {
+        if (used_ == chunks_.size() * kChunkRecords) {
+            auto* chunk = static_cast<Formula*>(allocateZeroed(sizeof(Formula) * kChunkRecords));
+            if (!chunk)
+                return kNoHandle;
+            if (!chunks_.append(chunk)) {
+                freeBlock(chunk);
+                return kNoHandle;
+            }
+        }
+        handle = used_++;
+    }
+    (*this)[handle] = Formula{};
+    ++live_;
+    return handle;
+}
+
+void FormulaStore::destroy(std::int32_t handle) {
+    Formula& record = (*this)[handle];
+    record = Formula{};
+    record.next = freeHead_;
+    freeHead_ = handle;
+    --live_;
+}
+
+Formula& FormulaStore::operator[](std::int32_t handle) {
+    assert(handle >= 0 && handle < used_);
+    return chunks_[handle / kChunkRecords][handle % kChunkRecords];
+}
+
+FormulaStore& formulaStore() {
+    static FormulaStore store;
+    return store;
+}
+
+void RecalcChain::append(std::int32_t record) {
+    FormulaStore& store = formulaStore();
+    store[record].next = kNoHandle;
+    if (tail == kNoHandle)
+        head = record;
+    else
+        store[tail].next = record;
+    tail = record;
+    needsReorder = true;
+}
+
+void RecalcChain::unlink(std::int32_t record) {
+    FormulaStore& store = formulaStore();
+    std::int32_t previous = kNoHandle;
+    for (std::int32_t at = head; at != kNoHandle; previous = at, at = store[at].next) {
+        if (at != record)
+            continue;
+        const std::int32_t next = store[at].next;
+        if (previous == kNoHandle)
+            head = next;
+        else
+            store[previous].next = next;
+        if (tail == record)
+            tail = previous;
+        store[record].next = kNoHandle;
+        return;
+    }
+}
+
+void RecalcChain::unlinkSheet(std::uint16_t sheet) {
+    FormulaStore& store = formulaStore();
+    std::int32_t previous = kNoHandle;
+    std::int32_t at = head;
+    while (at != kNoHandle) {
+        const std::int32_t next = store[at].next;
+        if (store[at].sheet == sheet) {
+            if (previous == kNoHandle)
+                head = next;
+            else
+                store[previous].next = next;
+            store[at].next = kNoHandle;
+        } else {
+            previous = at;
+        }
+        at = next;
+    }
+    tail = previous;
+}
+
+std::int32_t RecalcChain::length() const {
+    std::int32_t count = 0;
+    for (std::int32_t at = head; at != kNoHandle; at = formulaStore()[at].next)
+        ++count;
+    return count;
+}
+
+void releaseValue(CellValue& value, RecalcChain* chain) {
+    if (value.kind == ValueKind::Text) {
+        stringPool().release(value.asInteger());
+    } else if (value.kind == ValueKind::FormulaLink) {
+        const std::int32_t handle = value.asInteger();
+        if (chain)
+            chain->unlink(handle);
+        Formula& record = formulaStore()[handle];
+        CellValue result = record.result;
+        releaseValue(result, nullptr);
+        formulaPool().release(record.code);
+        formulaStore().destroy(handle);
+    }
+    value = CellValue::empty();
+}
+
+CellValue duplicateValue(const CellValue& value, int column, int row, int sheet,
+                         RecalcChain* chain) {
+    if (value.kind == ValueKind::Text) {
+        stringPool().addRef(value.asInteger());
+        return value;
+    }
+    if (value.kind != ValueKind::FormulaLink)
+        return value;
+    const std::int32_t copy = formulaStore().create();
+    if (copy == kNoHandle)
+        return CellValue::empty();
+    const Formula& source = formulaStore()[value.asInteger()];
+    Formula& record = formulaStore()[copy];
+    record.result = duplicateValue(source.result, column, row, sheet, nullptr);
+    record.code = source.code;
+    formulaPool().addRef(record.code);
+    record.row = static_cast<std::uint16_t>(row);
+    record.column = static_cast<std::int16_t>(column);
+    record.sheet = static_cast<std::uint16_t>(sheet);
+    if (chain)
+        chain->append(copy);
+    return CellValue::formulaLink(copy);
+}
+
+} // namespace vexa::model

@@ -1,0 +1,60 @@
+#pragma once
+// Formula records and the recalculation chain. A record is named by a 32-bit handle (the
+// payload of a FormulaLink value) and lives in a fixed chunk, so it never moves. Records are
+// owned by their cells; the chain links every record of the workbook through `next`.
+
+#include "growable_array.h"
+#include "value.h"
+
+#include <cstdint>
+
+namespace vexa::model {
+
+class FormulaStore {
+public:
+    FormulaStore() = default;
+    FormulaStore(const FormulaStore&) = delete;
+    FormulaStore& operator=(const FormulaStore&) = delete;
+    ~FormulaStore();
+
+    // A fresh record: Empty result, no code, not linked, flags 0; -1 on allocation failure.
+    std::int32_t create();
+    // Frees the record itself; its result and code must have been released.
+    void destroy(std::int32_t handle);
+    Formula& operator[](std::int32_t handle);
+    std::int32_t liveCount() const { return live_; }
+
+private:
+    static constexpr std::int32_t kChunkRecords = 4096;
+    GrowableArray<Formula*> chunks_;
+    std::int32_t freeHead_ = kNoHandle;
+    std::int32_t used_ = 0; // records handed out from the chunks so far
+    std::int32_t live_ = 0;
+};
+
+FormulaStore& formulaStore();
+
+// The single recalculation chain of a workbook. Appending marks it for re-ordering.
+struct RecalcChain {
+    std::int32_t head = kNoHandle;
+    std::int32_t tail = kNoHandle;
+    bool needsReorder = false;
+
+    void append(std::int32_t record);
+    void unlink(std::int32_t record);
+    // Unlinks every record whose sheet is the given one, in one pass.
+    void unlinkSheet(std::uint16_t sheet);
+    std::int32_t length() const;
+};
+
+// Releases what a value holds (a text reference; a formula record with its result and code,
+// unlinked from the chain when one is given) and leaves it Empty.
+void releaseValue(CellValue& value, RecalcChain* chain);
+
+// A copy of a value for another cell: a text gains a reference; a formula gets a new record
+// that shares the code, placed at the given origin and registered in the chain when one is
+// given. Out of memory leaves the copy Empty.
+CellValue duplicateValue(const CellValue& value, int column, int row, int sheet,
+                         RecalcChain* chain);
+
+} // namespace vexa::model

@@ -1,0 +1,15 @@
+#pragma once
+// The workbook model: cells, rows, sheets, the workbook and its tables, the two pools and the
+// current error. Other layers include this header only.
+
+#include "error.h"          // the current error and the message texts
+#include "formula_store.h"  // formula records and the recalculation chain
+#include "growable_array.h" // the growable array of every list
+#include "memory.h"         // the allocation funnel
+#include "number_format.h"  // number-format records
+#include "pool.h"           // StringPool and FormulaPool
+#include "sheet.h"          // rows, columns, cells and navigation
+#include "style.h"          // style and font records, palette
+#include "text.h"           // UTF-16 helpers
+#include "value.h"          // CellValue, Cell, Formula, RangeRef
+#include "workbook.h"       // the workbook and its sheet list

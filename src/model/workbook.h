@@ -1,0 +1,161 @@
+#pragma once
+// The open document: its sheets in tab order, the document-wide tables that cells refer to by
+// index (styles, fonts, number formats, palette), defined names, linked workbooks and the
+// recalculation chain. One workbook is current at a time.
+
+#include "formula_store.h"
+#include "growable_array.h"
+#include "number_format.h"
+#include "sheet.h"
+#include "style.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vexa::model {
+
+// The document types, as files and dialogs number them.
+enum class FileType : std::uint8_t {
+    Native = 0,
+    Csv = 1,
+    Text = 2,
+    Dbf = 3,
+    PocketExcel = 4,
+    Excel95 = 6,
+    Excel97 = 7,
+    Xml = 8,
+    ExcelLink = 9,
+};
+
+inline constexpr int kMaxSheetNameLength = 39;
+inline constexpr int kMaxPasswordLength = 19;
+
+struct DefinedName {
+    std::u16string name;
+    std::int32_t code = kNoHandle; // FormulaPool handle; none once the name is deleted
+    std::int32_t mark = -1;        // numbered while a native file is written
+};
+
+// A workbook that formulas refer to; entry 0 is the workbook itself.
+struct ExternalBook {
+    std::u16string path;
+    std::u16string name;
+    std::vector<std::u16string> sheets;
+};
+
+// Rewrites the sheet references of one compiled code block after sheet `deleted` was
+// removed. The formula layer installs it; the model knows no byte code.
+using SheetDeletionFixup = void (*)(std::span<std::uint8_t> code, int deleted);
+void setSheetDeletionFixup(SheetDeletionFixup fixup);
+
+class Workbook {
+public:
+    // With a count above 0: that many sheets with default names, the first active, and the
+    // default fonts, style and built-in number formats. With 0: nothing, for file readers.
+    explicit Workbook(int sheetCount = 1);
+    Workbook(const Workbook&) = delete;
+    Workbook& operator=(const Workbook&) = delete;
+    ~Workbook();
+
+    // Sheets.
+    int sheetCount() const { return sheets_.size(); }
+    Sheet& sheet(int index) { return *sheets_[index]; }
+    const Sheet& sheet(int index) const { return *sheets_[index]; }
+    // Appends a sheet; an empty name gets the default name, a name longer than 39 characters
+    // is cut. Answers its index, or -1 when another sheet has the name (code 30) or memory
+    // runs out (code 15).
+    int addSheet(std::u16string_view name = {});
+    std::u16string defaultSheetName();
+    int nextSheetNumber() const { return nextSheetNumber_; }
+    void setNextSheetNumber(int number) { nextSheetNumber_ = number; }
+    // The sheet with that name ignoring case, in this workbook (book 0) or a linked one; a
+    // sheet missing from a linked book is added to its list.
+    int findSheet(std::u16string_view name, int book = 0);
+    // Fails with code 30 when another sheet has the name, with 49 when it is empty.
+    bool renameSheet(int index, std::u16string_view name);
+    // Removes a sheet and fixes every reference to the sheets after it. The last visible
+    // sheet cannot be deleted.
+    bool deleteSheet(int index);
+    void setHidden(int index, bool hidden);
+    int visibleSheetCount() const;
+    Sheet* activeSheet() const { return active_; }
+    void activateSheet(int index);
+
+    // Defined names. Entries are never removed, so stored indices stay valid.
+    int nameCount() const { return static_cast<int>(names_.size()); }
+    const DefinedName& name(int index) const { return names_[static_cast<std::size_t>(index)]; }
+    int findName(std::u16string_view name) const;
+    // Stores compiled code under a name (taking over one reference of the handle): replaces an
+    // existing entry of that name or appends one. Answers the entry's index.
+    int setName(std::u16string_view name, std::int32_t code);
+    void deleteName(int index);
+
+    // Linked workbooks.
+    int externalBookCount() const { return static_cast<int>(externalBooks_.size()); }
+    ExternalBook& externalBook(int index) { return externalBooks_[static_cast<std::size_t>(index)]; }
+    // Compares path and file name ignoring case; appends a new entry when absent.
+    int findOrAddExternalBook(std::u16string_view path, std::u16string_view name);
+
+    // Styles, fonts, number formats, palette.
+    int styleCount() const { return styles_.size(); }
+    const StyleRecord& style(int index) const { return styles_[index]; }
+    int findOrAddStyle(const StyleRecord& style);
+    int addStyle(const StyleRecord& style);
+    int fontCount() const { return fonts_.size(); }
+    const FontRecord& font(int index) const { return fonts_[index]; }
+    int findOrAddFont(const FontRecord& font);
+    int addFont(const FontRecord& font);
+    int formatCount() const { return static_cast<int>(formats_.size()); }
+    const NumberFormat& format(int index) const { return formats_[static_cast<std::size_t>(index)]; }
+    int findOrAddFormat(const NumberFormat& format);
+    // Formats above this index are the user's.
+    int lastBuiltInFormat() const { return lastBuiltInFormat_; }
+    // Removes a user format; styles that used it fall back to format 0, later ones shift down.
+    bool deleteFormat(int index);
+    Palette& palette() { return palette_; }
+    const Palette& palette() const { return palette_; }
+
+    // Document state.
+    RecalcChain& chain() { return chain_; }
+    const std::u16string& path() const { return path_; }
+    void setPath(std::u16string path) { path_ = std::move(path); }
+    FileType fileType() const { return fileType_; }
+    void setFileType(FileType type) { fileType_ = type; }
+    bool structureProtected() const { return structureProtected_; }
+    void toggleSheetProtection();
+    void toggleWorkbookProtection();
+    bool modified() const { return modified_; }
+    bool changedMarker() const { return changedMarker_; }
+    void clearChangedMarker() { changedMarker_ = false; }
+    void setModified(bool on);
+
+private:
+    bool appendDefaults();
+
+    GrowableArray<Sheet*> sheets_;
+    std::u16string path_;
+    FileType fileType_ = FileType::Native;
+    std::vector<ExternalBook> externalBooks_;
+    bool structureProtected_ = false;
+    std::vector<DefinedName> names_;
+    Sheet* active_ = nullptr;
+    int nextSheetNumber_ = 1;
+    GrowableArray<FontRecord> fonts_;
+    GrowableArray<StyleRecord> styles_;
+    std::vector<NumberFormat> formats_;
+    int lastBuiltInFormat_ = -1;
+    Palette palette_ = defaultPalette();
+    bool modified_ = false;
+    bool changedMarker_ = false;
+    RecalcChain chain_;
+};
+
+// The current workbook of the application. Replacing it destroys the old one and empties
+// both pools.
+Workbook* currentWorkbook();
+Workbook& createWorkbook(int sheetCount);
+void destroyCurrentWorkbook();
+
+} // namespace vexa::model
