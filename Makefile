@@ -13,7 +13,7 @@ ifeq ($(WERROR),1)
 CMAKE_FLAGS += -DVEXA_WERROR=ON
 endif
 
-.PHONY: deps configure build test run bench clean
+.PHONY: deps configure build test run bench fuzz clean
 
 deps:
 	@tools/install-deps.sh
@@ -33,6 +33,12 @@ run: build
 
 bench: build
 	@$(BUILD_DIR)/bench/model_bench
+
+# libFuzzer targets, built with clang under AddressSanitizer in build-fuzz/.
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DVEXA_FUZZ=ON -DVEXA_TESTS=OFF -DVEXA_BENCH=OFF >/dev/null
+	@cmake --build build-fuzz -j $(JOBS)
 
 clean:
 	rm -rf build build-san build-fuzz

@@ -165,6 +165,18 @@ std::int32_t FormulaPool::addCode(std::span<const std::uint8_t> code) {
     return add(block.data(), bytes, 1);
 }
 
+namespace {
+FormulaPool::CodeFreeHook codeFreeHook = nullptr;
+} // namespace
+
+void FormulaPool::setCodeFreeHook(CodeFreeHook hook) { codeFreeHook = hook; }
+
+void FormulaPool::release(std::int32_t handle) {
+    if (handle != kNoHandle && codeFreeHook && referenceCount(handle) == 1)
+        codeFreeHook(code(handle));
+    HandleTable::release(handle);
+}
+
 std::span<const std::uint8_t> FormulaPool::code(std::int32_t handle) const {
     const std::uint8_t* block = data(handle);
     std::uint32_t length;

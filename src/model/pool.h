@@ -68,6 +68,12 @@ public:
 
 class FormulaPool : public HandleTable {
 public:
+    // Called with a code block just before it is freed, so that the texts its instructions
+    // hold are released too. The formula layer installs it; the model knows no byte code.
+    using CodeFreeHook = void (*)(std::span<const std::uint8_t> code);
+    static void setCodeFreeHook(CodeFreeHook hook);
+    void release(std::int32_t handle);
+
     // A new entry holding the code block (stored with its 32-bit length) with one reference.
     std::int32_t addCode(std::span<const std::uint8_t> code);
     std::span<const std::uint8_t> code(std::int32_t handle) const;
