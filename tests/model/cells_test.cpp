@@ -58,7 +58,7 @@ TEST_F(Cells, OutOfRangeCoordinatesAreAbsentAndWritesIgnored) {
         SCOPED_TRACE(testing::Message() << column << "," << row);
         sheet->writeCell(column, row, numberCell(1));
         EXPECT_EQ(sheet->cellAt(column, row), nullptr);
-        EXPECT_EQ(sheet->readCell(column, row).style, kNoStyle);
+        EXPECT_EQ(+sheet->readCell(column, row).style, kNoStyle);
         EXPECT_EQ(sheet->kindAt(column, row), ValueKind::Empty);
     }
     EXPECT_EQ(sheet->rowCount(), 0);
@@ -115,7 +115,7 @@ TEST_F(Cells, CopiedFormulaSharesItsCodeAndFreeingBothReleasesIt) {
     sheet->writeCell(2, 2,
                      Cell{duplicateValue(sheet->readCell(1, 1).value, 2, 2, 0, nullptr), kNoStyle});
     EXPECT_EQ(formulaPool().referenceCount(code), 2);
-    EXPECT_EQ(sheet->formulaAt(2, 2)->row, 2);
+    EXPECT_EQ(+sheet->formulaAt(2, 2)->row, 2);
     EXPECT_EQ(book->chain().length(), 2);
 
     sheet->writeCell(1, 1, Cell{});
@@ -153,7 +153,7 @@ TEST_F(Cells, SwapMovesFormulaOrigins) {
     sheet->writeCell(0, 3, numberCell(4));
     sheet->swapCells(0, 0, 0, 3);
     ASSERT_NE(sheet->formulaAt(0, 3), nullptr);
-    EXPECT_EQ(sheet->formulaAt(0, 3)->row, 3);
+    EXPECT_EQ(+sheet->formulaAt(0, 3)->row, 3);
     EXPECT_EQ(sheet->kindAt(0, 0), ValueKind::Number);
 }
 

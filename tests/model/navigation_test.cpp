@@ -114,11 +114,11 @@ TEST_F(Navigation, DefaultWidthOnAPlainColumnResetsItsRecord) {
     sheet->setColumnWidth(1, 3, 4000);
     sheet->setColumnStyle(3, 3, 2);
     sheet->setColumnWidth(1, 3, 2300);
-    EXPECT_EQ(sheet->columnRecord(1).width, -1);
-    EXPECT_EQ(sheet->columnRecord(2).width, -1);
-    EXPECT_EQ(sheet->columnRecord(3).width, 2300) << "a styled column keeps its own width";
+    EXPECT_EQ(+sheet->columnRecord(1).width, -1);
+    EXPECT_EQ(+sheet->columnRecord(2).width, -1);
+    EXPECT_EQ(+sheet->columnRecord(3).width, 2300) << "a styled column keeps its own width";
     EXPECT_EQ(sheet->columnWidth(1), 2300);
-    EXPECT_EQ(sheet->columnRecord(200).width, -1) << "absent record";
+    EXPECT_EQ(+sheet->columnRecord(200).width, -1) << "absent record";
     sheet->setColumnWidth(250, 400, 1000);
     EXPECT_EQ(sheet->columnWidth(255), 1000);
     EXPECT_EQ(sheet->columnRecordCount(), 256);

@@ -8,9 +8,9 @@ using Styles = ModelTest;
 TEST_F(Styles, DefaultStyleBytes) {
     const StyleRecord& style = book->style(0);
     EXPECT_TRUE(isLocked(style));
-    EXPECT_EQ(style.alignment, 0x20);
-    EXPECT_EQ(style.fillColours, 0x20C0);
-    EXPECT_EQ(style.numberFormat, 0);
+    EXPECT_EQ(+style.alignment, 0x20);
+    EXPECT_EQ(+style.fillColours, 0x20C0);
+    EXPECT_EQ(+style.numberFormat, 0);
 }
 
 TEST_F(Styles, TheSameFormatTwiceGivesTheSameIndex) {
@@ -28,7 +28,7 @@ TEST_F(Styles, FontsCompareWithoutReservedByteAndSaveNumber) {
     tahoma.reserved = 0;
     tahoma.saveIndex = 9;
     EXPECT_EQ(book->findOrAddFont(tahoma), 0);
-    EXPECT_EQ(book->font(4).weight, 700) << "font 4 repeats font 3";
+    EXPECT_EQ(+book->font(4).weight, 700) << "font 4 repeats font 3";
     EXPECT_TRUE(sameFont(book->font(3), book->font(4)));
     tahoma.height = 240;
     EXPECT_EQ(book->findOrAddFont(tahoma), 6);
@@ -43,12 +43,12 @@ TEST_F(Styles, SettersTouchOnlyTheirBits) {
     setHorizontalAlignment(style, 3);
     setIndent(style, 2);
     setMergedBit(style, true);
-    EXPECT_EQ(style.borders, 0x1000);
+    EXPECT_EQ(+style.borders, 0x1000);
     EXPECT_EQ(borderColour(style, BorderSide::Bottom), 10);
     EXPECT_EQ(borderColour(style, BorderSide::Top), 0);
     EXPECT_EQ(fillPattern(style), 1);
-    EXPECT_EQ(style.alignment, 0x23);
-    EXPECT_EQ(style.layout, 0x22);
+    EXPECT_EQ(+style.alignment, 0x23);
+    EXPECT_EQ(+style.layout, 0x22);
     EXPECT_TRUE(isLocked(style));
     EXPECT_TRUE(styleDrawsEmpty(style));
 }
@@ -79,10 +79,10 @@ TEST_F(Styles, ApplyStyleFieldsCopiesOnlyMaskedFields) {
     mask.set(static_cast<std::size_t>(StyleField::NumberFormat));
     mask.set(static_cast<std::size_t>(StyleField::Wrap));
     applyStyleFields(target, from, mask);
-    EXPECT_EQ(target.numberFormat, 4);
+    EXPECT_EQ(+target.numberFormat, 4);
     EXPECT_TRUE(wraps(target));
     EXPECT_TRUE(isLocked(target));
-    EXPECT_EQ(target.font, 0);
+    EXPECT_EQ(+target.font, 0);
 }
 
 TEST_F(Styles, FontHeightsCompareInWholePoints) {
@@ -94,7 +94,7 @@ TEST_F(Styles, FontHeightsCompareInWholePoints) {
     EXPECT_FALSE(applyFontFields(target, from, height)) << "10.5 pt counts as 10 pt";
     from.height = 245;
     EXPECT_TRUE(applyFontFields(target, from, height));
-    EXPECT_EQ(target.height, 240);
+    EXPECT_EQ(+target.height, 240);
 
     FontFieldMask bold;
     bold.set(static_cast<std::size_t>(FontField::Bold));
@@ -143,8 +143,8 @@ TEST_F(Styles, DeletingAUserFormatShiftsStyleReferences) {
 
     EXPECT_FALSE(book->deleteFormat(5)) << "built-in formats stay";
     EXPECT_TRUE(book->deleteFormat(first));
-    EXPECT_EQ(book->style(usesFirst).numberFormat, 0);
-    EXPECT_EQ(book->style(usesSecond).numberFormat, first);
+    EXPECT_EQ(+book->style(usesFirst).numberFormat, 0);
+    EXPECT_EQ(+book->style(usesSecond).numberFormat, first);
 }
 
 TEST_F(Styles, FullStyleTableAnswersTheIndexTheStyleWouldHaveHad) {

@@ -101,7 +101,7 @@ TEST_F(Sheets, DeletingASheetRenumbersSheetsFormulasAndCode) {
     EXPECT_EQ(&book->sheet(1), &third);
     EXPECT_EQ(third.index(), 1);
     EXPECT_EQ(book->chain().length(), 3);
-    EXPECT_EQ(third.formulaAt(0, 0)->sheet, 1);
+    EXPECT_EQ(+third.formulaAt(0, 0)->sheet, 1);
     Sheet& first = book->sheet(0);
     EXPECT_EQ(formulaPool().code(first.formulaAt(0, 0)->code)[0], 1);
     EXPECT_EQ(formulaPool().code(first.formulaAt(0, 1)->code)[0], 0xFF);
@@ -125,7 +125,7 @@ TEST_F(Sheets, DefinedNamesKeepTheirIndices) {
     EXPECT_EQ(book->setName(u"RATE", formulaPool().addCode(one)), first);
     EXPECT_FALSE(formulaPool().isLive(oldCode));
     book->deleteName(first);
-    EXPECT_EQ(book->name(first).code, kNoHandle);
+    EXPECT_EQ(+book->name(first).code, kNoHandle);
     EXPECT_EQ(book->findName(u"total"), second);
     EXPECT_EQ(book->nameCount(), 2);
 }
