@@ -8,6 +8,7 @@ namespace {
 
 constexpr int kColumnLimit = 256;
 constexpr int kRowLimit = 65536;
+constexpr int kMaxEncodedIndex = 255;
 
 // A failed reference leaves the first error; reading goes on to the end of the letters or
 // digits so that the whole word is consumed.
@@ -215,6 +216,11 @@ bool readSheetPrefix(Cursor& cursor, model::Workbook& book, SheetPrefix& out) {
             return false;
         if (out.lastSheet < out.firstSheet)
             std::swap(out.firstSheet, out.lastSheet);
+    }
+    // Compiled references hold the workbook and sheets in one byte each.
+    if (out.book > kMaxEncodedIndex || out.lastSheet > kMaxEncodedIndex) {
+        model::setError(model::ErrorCode::NotSupportedFormula);
+        return false;
     }
     if (quoted && !cursor.atEnd())
         ++cursor.position;

@@ -46,8 +46,11 @@ protected:
     // The canonical text of a formula compiled and printed at the same cell.
     std::string roundTrip(std::string_view text, int column = 0, int row = 0) {
         const CompileResult result = compileAt(text, column, row);
-        if (!result.ok())
-            return "error " + std::to_string(static_cast<int>(model::currentError()));
+        if (!result.ok()) {
+            const int code = static_cast<int>(model::currentError());
+            model::clearError();
+            return "error " + std::to_string(code);
+        }
         const auto printed =
             printFormula(result.code, optionsFor(column, row).origin, *book, base.locale);
         releaseCodeContents(result.code);

@@ -1,0 +1,66 @@
+#include "formula_fixture.h"
+
+#include <map>
+
+namespace vexa::formula {
+namespace {
+
+TEST(FunctionTable, HasTheCountsOfEveryCategory) {
+    std::map<FunctionCategory, int> counts;
+    int undoOperations = 0;
+    for (const FunctionEntry& entry : functionTable()) {
+        if (entry.name)
+            ++counts[entry.category];
+        else
+            ++undoOperations;
+    }
+    EXPECT_EQ(functionTable().size(), 324u);
+    EXPECT_EQ(undoOperations, 43);
+    using C = FunctionCategory;
+    EXPECT_EQ(counts[C::MathTrig], 46);
+    EXPECT_EQ(counts[C::Statistical], 73);
+    EXPECT_EQ(counts[C::Financial], 13);
+    EXPECT_EQ(counts[C::DateTime], 13);
+    EXPECT_EQ(counts[C::Logical], 6);
+    EXPECT_EQ(counts[C::Text], 20);
+    EXPECT_EQ(counts[C::InformationLookup], 24);
+    EXPECT_EQ(counts[C::Database], 12);
+    EXPECT_EQ(counts[C::Task], 74);
+}
+
+TEST(FunctionTable, BlocksAreInTheirBindingPlaces) {
+    for (int i = 0; i < kFunctionCount; ++i) {
+        const FunctionEntry& entry = functionEntry(i);
+        SCOPED_TRACE(i);
+        const bool undo = i >= kFirstUndoOperation && i < kFirstTaskFunction;
+        EXPECT_EQ(entry.name == nullptr, undo);
+        EXPECT_EQ(entry.category == FunctionCategory::Task, i >= kFirstUndoOperation);
+        EXPECT_LE(entry.minArgs, entry.maxArgs);
+        if (entry.name && std::string_view(entry.name) != "ReadLn")
+            EXPECT_NE(entry.description, nullptr);
+    }
+    EXPECT_EQ(functionEntry(244).maxArgs, 255);
+    EXPECT_EQ(functionEntry(220).minArgs, 40);
+}
+
+TEST(FunctionTable, LookUpIgnoresCaseAndSkipsConstants) {
+    EXPECT_EQ(findFunction(u"sum"), 3);
+    EXPECT_EQ(findFunction(u"SUM"), 3);
+    EXPECT_EQ(findFunction(u"CountA"), 2);
+    EXPECT_EQ(findFunction(u"if"), 37);
+    EXPECT_EQ(findFunction(u"ReadLn"), 323);
+    EXPECT_EQ(findFunction(u"true"), -1);
+    EXPECT_EQ(findFunction(u"FALSE"), -1);
+    EXPECT_EQ(findFunction(u"Summe"), -1);
+    EXPECT_EQ(findFunction(u""), -1);
+}
+
+TEST(FunctionTable, PickerShowsNameHelpAndCategory) {
+    EXPECT_EQ(pickerText(functionEntry(26)), "Fv(rate, nper, pmt, pv, type)");
+    EXPECT_EQ(pickerText(functionEntry(14)), "Pi()");
+    EXPECT_EQ(categoryName(FunctionCategory::InformationLookup), "Information & Lookup");
+    EXPECT_EQ(categoryName(FunctionCategory::MathTrig), "Math & Trig");
+}
+
+} // namespace
+} // namespace vexa::formula
