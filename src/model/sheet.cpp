@@ -646,31 +646,26 @@ bool shiftSpan(int& first, int& last, int at, int count, int limit) {
 
 } // namespace
 
-void Sheet::shiftMergedRows(int at, int count) {
+void Sheet::shiftMerged(int at, int count, bool rows) {
     for (int i = merged_.size() - 1; i >= 0; --i) {
-        int first = merged_[i].firstRow;
-        int last = merged_[i].lastRow;
-        if (!shiftSpan(first, last, at, count, kLastRow)) {
+        RangeRef& range = merged_[i];
+        int first = rows ? range.firstRow : range.firstColumn;
+        int last = rows ? range.lastRow : range.lastColumn;
+        if (!shiftSpan(first, last, at, count, rows ? kLastRow : kLastColumn)) {
             merged_.removeAt(i);
-            continue;
+        } else if (rows) {
+            range.firstRow = static_cast<std::uint16_t>(first);
+            range.lastRow = static_cast<std::uint16_t>(last);
+        } else {
+            range.firstColumn = static_cast<std::int16_t>(first);
+            range.lastColumn = static_cast<std::int16_t>(last);
         }
-        merged_[i].firstRow = static_cast<std::uint16_t>(first);
-        merged_[i].lastRow = static_cast<std::uint16_t>(last);
     }
 }
 
-void Sheet::shiftMergedColumns(int at, int count) {
-    for (int i = merged_.size() - 1; i >= 0; --i) {
-        int first = merged_[i].firstColumn;
-        int last = merged_[i].lastColumn;
-        if (!shiftSpan(first, last, at, count, kLastColumn)) {
-            merged_.removeAt(i);
-            continue;
-        }
-        merged_[i].firstColumn = static_cast<std::int16_t>(first);
-        merged_[i].lastColumn = static_cast<std::int16_t>(last);
-    }
-}
+void Sheet::shiftMergedRows(int at, int count) { shiftMerged(at, count, true); }
+
+void Sheet::shiftMergedColumns(int at, int count) { shiftMerged(at, count, false); }
 
 // ---- pixels -------------------------------------------------------------------------------
 

@@ -184,6 +184,7 @@ private:
     int nextMatching(int row, int column, bool (Cell::*test)() const) const;
     int previousMatching(int row, int column, bool (Cell::*test)() const) const;
     void destroyRows();
+    void shiftMerged(int at, int count, bool rows);
 
     Workbook& book_;
     int index_;
