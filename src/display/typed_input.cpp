@@ -163,14 +163,20 @@ void assignDate(Reading& r, const DigitRun& a, const DigitRun& b, const DigitRun
     }
     switch (order) {
     case DateOrder::MonthDayYear:
-        r.month = a.value, r.day = b.value, r.year = fullYear(c.value);
-        break;
+        r.month = a.value;
+        r.day = b.value;
+        r.year = fullYear(c.value);
+        return;
     case DateOrder::DayMonthYear:
-        r.day = a.value, r.month = b.value, r.year = fullYear(c.value);
-        break;
+        r.day = a.value;
+        r.month = b.value;
+        r.year = fullYear(c.value);
+        return;
     case DateOrder::YearMonthDay:
-        r.year = fullYear(a.value), r.month = b.value, r.day = c.value;
-        break;
+        r.year = fullYear(a.value);
+        r.month = b.value;
+        r.day = c.value;
+        return;
     }
 }
 
