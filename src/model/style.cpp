@@ -63,13 +63,20 @@ StyleRecord defaultStyle() {
 
 void setFaceName(FontRecord& font, std::u16string_view face) {
     const std::size_t length = std::min<std::size_t>(face.size(), 31);
-    std::fill(std::begin(font.faceName), std::end(font.faceName), u'\0');
-    std::copy_n(face.begin(), length, font.faceName);
+    std::memset(font.faceName, 0, sizeof font.faceName);
+    for (std::size_t i = 0; i < length; ++i) {
+        font.faceName[2 * i] = static_cast<std::uint8_t>(face[i] & 0xFF);
+        font.faceName[2 * i + 1] = static_cast<std::uint8_t>(face[i] >> 8);
+    }
     font.faceNameLength = static_cast<std::uint8_t>(length);
 }
 
-std::u16string_view faceName(const FontRecord& font) {
-    return {font.faceName, std::min<std::size_t>(font.faceNameLength, 31)};
+std::u16string faceName(const FontRecord& font) {
+    const std::size_t length = std::min<std::size_t>(font.faceNameLength, 31);
+    std::u16string face(length, u'\0');
+    for (std::size_t i = 0; i < length; ++i)
+        face[i] = static_cast<char16_t>(font.faceName[2 * i] | (font.faceName[2 * i + 1] << 8));
+    return face;
 }
 
 FontRecord makeFont(std::u16string_view face, std::uint16_t height, std::uint16_t weight,

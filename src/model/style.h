@@ -5,6 +5,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace vexa::model {
@@ -60,7 +61,7 @@ struct FontRecord {
     std::uint16_t script;
     std::uint8_t family;
     std::uint8_t characterSet;
-    char16_t faceName[32];
+    std::uint8_t faceName[64]; // UTF-16LE; bytes, because the record is packed
     std::uint8_t faceNameLength;
     std::uint16_t saveIndex;
 };
@@ -79,7 +80,7 @@ std::array<FontRecord, 6> defaultFonts();
 FontRecord makeFont(std::u16string_view face, std::uint16_t height, std::uint16_t weight,
                     std::uint16_t attributes);
 void setFaceName(FontRecord& font, std::u16string_view face);
-std::u16string_view faceName(const FontRecord& font);
+std::u16string faceName(const FontRecord& font);
 
 // Colour indices: 0-7 fixed, 8 + n palette entry n, 64 window text, 65 window, 0x7FFF the
 // automatic colour of a font.

@@ -95,6 +95,9 @@ public:
     // Linked workbooks.
     int externalBookCount() const { return static_cast<int>(externalBooks_.size()); }
     ExternalBook& externalBook(int index) { return externalBooks_[static_cast<std::size_t>(index)]; }
+    const ExternalBook& externalBook(int index) const {
+        return externalBooks_[static_cast<std::size_t>(index)];
+    }
     // Compares path and file name ignoring case; appends a new entry when absent.
     int findOrAddExternalBook(std::u16string_view path, std::u16string_view name);
 

@@ -1,0 +1,117 @@
+#pragma once
+// Compiled formula code: the opcodes, the reference operands, and walking a block without
+// running it. A block is the instruction bytes ending with opcode End; in the FormulaPool it
+// is stored behind its 32-bit length.
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+namespace vexa::formula {
+
+enum class Opcode : std::uint8_t {
+#define VEXA_OPCODE(value, name, operandBytes, effect) name = value,
+#include "opcodes.def"
+#undef VEXA_OPCODE
+};
+
+inline constexpr int kOpcodeCount = 43;
+
+// Operand bytes of every opcode; -1 for bytes that are no opcode.
+inline constexpr std::array<std::int8_t, 256> kOperandBytes = [] {
+    std::array<std::int8_t, 256> sizes{};
+    sizes.fill(-1);
+#define VEXA_OPCODE(value, name, operandBytes, effect) sizes[value] = operandBytes;
+#include "opcodes.def"
+#undef VEXA_OPCODE
+    return sizes;
+}();
+static_assert(kOperandBytes[kOpcodeCount - 1] >= 0 && kOperandBytes[kOpcodeCount] < 0);
+
+const char* opcodeName(std::uint8_t opcode);
+
+// The cell that owns a formula.
+struct FormulaOrigin {
+    int row = 0;
+    int column = 0;
+    int sheet = 0;
+};
+
+#pragma pack(push, 1)
+
+// A cell reference inside code: the row word is the absolute row, or the offset from the
+// origin's row modulo 65536 when bit 15 of the column word is set; the column word's low byte
+// is the absolute column, or the offset modulo 256 when bit 14 is set.
+struct CellRef {
+    std::uint16_t rowWord = 0;
+    std::uint16_t columnWord = 0;
+
+    static constexpr std::uint16_t kColumnRelative = 0x4000;
+    static constexpr std::uint16_t kRowRelative = 0x8000;
+    bool columnRelative() const { return (columnWord & kColumnRelative) != 0; }
+    bool rowRelative() const { return (columnWord & kRowRelative) != 0; }
+    friend bool operator==(const CellRef&, const CellRef&) = default;
+};
+
+// Two corners in the order written; nothing reorders them.
+struct RangeRef {
+    CellRef first;
+    CellRef second;
+    friend bool operator==(const RangeRef&, const RangeRef&) = default;
+};
+
+// A reference with a sheet (span) and workbook in front.
+struct QualifiedRef {
+    std::uint8_t kindTag = 0; // 8 cell, 9 range as compiled; 0 from Excel files; never read
+    std::uint8_t book = 0;    // 0 this workbook, else an external workbook
+    std::uint8_t firstSheet = 0;
+    std::uint8_t lastSheet = 0;
+    RangeRef area; // a single cell uses the first corner; the second is zero
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(CellRef) == 4);
+static_assert(sizeof(RangeRef) == 8);
+static_assert(sizeof(QualifiedRef) == 12);
+
+// Reads a little-endian operand at a byte position.
+template <class T> T readOperand(std::span<const std::uint8_t> code, std::size_t at) {
+    T value;
+    std::memcpy(&value, code.data() + at, sizeof value);
+    return value;
+}
+
+template <class T> void writeOperand(std::span<std::uint8_t> code, std::size_t at, const T& value) {
+    std::memcpy(code.data() + at, &value, sizeof value);
+}
+
+// Calls visit(opcode, position) for each instruction up to the closing End (not included).
+// Stops at a byte that is no opcode or an operand that runs past the block, and answers
+// whether the code was well formed.
+template <class Visit> bool walkCode(std::span<const std::uint8_t> code, Visit&& visit) {
+    std::size_t at = 0;
+    while (at < code.size()) {
+        const std::uint8_t opcode = code[at];
+        const int operands = kOperandBytes[opcode];
+        if (operands < 0 || at + 1 + static_cast<std::size_t>(operands) > code.size())
+            return false;
+        if (opcode == static_cast<std::uint8_t>(Opcode::End))
+            return true;
+        visit(static_cast<Opcode>(opcode), at);
+        at += 1 + static_cast<std::size_t>(operands);
+    }
+    return false;
+}
+
+// True when both blocks hold the same instruction bytes.
+bool equalCode(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
+
+// Releases the texts and embedded values a block holds; called before the block is freed.
+void releaseCodeContents(std::span<const std::uint8_t> code);
+
+// Turns references to a deleted sheet into their invalid forms and lowers later sheet indices.
+void fixSheetDeletion(std::span<std::uint8_t> code, int deleted);
+
+} // namespace vexa::formula

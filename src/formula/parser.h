@@ -1,0 +1,62 @@
+#pragma once
+// The compiler of cell formulas, defined names and task code: a tokenizer and a recursive
+// descent parser that emit reverse-Polish byte code straight away, with no syntax tree.
+
+#include "code.h"
+
+#include "model/model.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vexa::formula {
+
+// What task code can name besides functions: the variables of the running task scope and the
+// tasks of the workbook. Indices are those the byte code stores.
+class TaskScope {
+public:
+    virtual ~TaskScope() = default;
+    virtual int findVariable(std::u16string_view name) const = 0;
+    virtual int findTask(std::u16string_view name) const = 0;
+};
+
+// The regional characters of formula text.
+struct FormulaLocale {
+    char16_t decimalSeparator = u'.';
+    char16_t listSeparator = u',';
+};
+
+struct CompileOptions {
+    FormulaOrigin origin;
+    bool taskMode = false;
+    FormulaLocale locale;
+    const TaskScope* taskScope = nullptr;
+};
+
+struct CompileResult {
+    std::vector<std::uint8_t> code; // instructions ending with End; empty on failure
+    int errorOffset = -1;           // offset of the failing token after the optional "="
+    bool ok() const { return errorOffset < 0; }
+};
+
+// Compiles text (a leading "=" is optional). On failure the error is pending in the current
+// error, nothing is stored, and the texts the failed compilation put in the pool are released.
+CompileResult compile(std::u16string_view text, model::Workbook& book,
+                      const CompileOptions& options);
+
+// Compiles into the FormulaPool with one reference; kNoHandle on failure.
+std::int32_t compileToPool(std::u16string_view text, model::Workbook& book,
+                           const CompileOptions& options);
+
+// Compiles a definition and stores it under the name, which must read as a single name;
+// otherwise code 49. Answers the entry's index, or -1 when nothing changed.
+int defineName(model::Workbook& book, std::u16string_view name, std::u16string_view text,
+               const CompileOptions& options);
+
+// Installs the formula layer's hooks into the model: releasing the texts of freed code and
+// fixing references when a sheet is deleted.
+void installModelHooks();
+
+} // namespace vexa::formula

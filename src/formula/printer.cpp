@@ -1,0 +1,242 @@
+#include "printer.h"
+
+#include "function_table.h"
+#include "reference.h"
+
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+namespace vexa::formula {
+namespace {
+
+// Code from files is not trusted to be shallow; beyond this the text is refused as too complex.
+constexpr int kMaxDepth = 400;
+
+enum Level { Comparison, Concatenation, Additive, Multiplicative, Power, Percent, Sign, Primary };
+
+const char16_t* binaryOperatorText(Opcode opcode, Level level) {
+    switch (level) {
+    case Comparison:
+        switch (opcode) {
+        case Opcode::Equal: return u"=";
+        case Opcode::Less: return u"<";
+        case Opcode::Greater: return u">";
+        case Opcode::LessOrEqual: return u"<=";
+        case Opcode::GreaterOrEqual: return u">=";
+        case Opcode::NotEqual: return u"<>";
+        default: return nullptr;
+        }
+    case Concatenation: return opcode == Opcode::Concatenate ? u"&" : nullptr;
+    case Additive:
+        return opcode == Opcode::Add ? u"+" : opcode == Opcode::Subtract ? u"-" : nullptr;
+    case Multiplicative:
+        return opcode == Opcode::Multiply ? u"*" : opcode == Opcode::Divide ? u"/" : nullptr;
+    case Power: return opcode == Opcode::Power ? u"^" : nullptr;
+    default: return nullptr;
+    }
+}
+
+bool isBinaryOperator(Opcode opcode) {
+    for (Level level : {Comparison, Concatenation, Additive, Multiplicative, Power}) {
+        if (binaryOperatorText(opcode, level))
+            return true;
+    }
+    return false;
+}
+
+std::u16string numberText(double value, char16_t decimalSeparator) {
+    char digits[400];
+    const double magnitude = std::fabs(value);
+    const bool plain = magnitude == 0 || (magnitude >= 1e-5 && magnitude < 1e15);
+    const auto format = plain ? std::chars_format::fixed : std::chars_format::scientific;
+    const auto end = std::to_chars(digits, digits + sizeof digits, value, format).ptr;
+    std::u16string text;
+    for (const char* c = digits; c != end; ++c)
+        text += *c == '.' ? decimalSeparator : static_cast<char16_t>(*c);
+    return text;
+}
+
+std::u16string quotedText(std::u16string_view text) {
+    std::u16string quoted = u"\"";
+    for (char16_t c : text) {
+        quoted += c;
+        if (c == u'"')
+            quoted += u'"';
+    }
+    return quoted + u"\"";
+}
+
+std::u16string asciiText(const char* text) {
+    std::u16string out;
+    for (; *text; ++text)
+        out += static_cast<char16_t>(*text);
+    return out;
+}
+
+// Reads the code backwards, one instruction at a time, and builds each operand's text.
+class Printer {
+public:
+    Printer(std::span<const std::uint8_t> code, const FormulaOrigin& origin,
+            const model::Workbook& book, const FormulaLocale& locale)
+        : code_(code), origin_(origin), book_(book), locale_(locale) {
+        walkCode(code, [&](Opcode, std::size_t at) { starts_.push_back(at); });
+        current_ = static_cast<int>(starts_.size()) - 1;
+    }
+
+    std::optional<std::u16string> run() {
+        std::u16string text = u"=" + level(Comparison);
+        if (tooComplex_ || text.size() > kMaxFormulaText) {
+            model::setError(model::ErrorCode::FormulaTooComplex);
+            return std::nullopt;
+        }
+        return text;
+    }
+
+private:
+    bool exhausted() const { return current_ < 0; }
+    Opcode opcode() const { return static_cast<Opcode>(code_[starts_[current_]]); }
+    std::size_t operandAt() const { return starts_[current_] + 1; }
+    template <class T> T operand() const { return readOperand<T>(code_, operandAt()); }
+
+    std::u16string level(Level at);
+    std::u16string binary(Level at);
+    std::u16string primary();
+    std::u16string call();
+
+    std::span<const std::uint8_t> code_;
+    FormulaOrigin origin_;
+    const model::Workbook& book_;
+    FormulaLocale locale_;
+    std::vector<std::size_t> starts_;
+    int current_ = -1;
+    int depth_ = 0;
+    bool tooComplex_ = false;
+};
+
+std::u16string Printer::level(Level at) {
+    if (tooComplex_ || ++depth_ > kMaxDepth) {
+        tooComplex_ = true;
+        --depth_;
+        return {};
+    }
+    std::u16string text;
+    if (at <= Power) {
+        text = binary(at);
+    } else if (at == Percent) {
+        if (!exhausted() && opcode() == Opcode::Percent) {
+            --current_;
+            text = level(Percent) + u"%";
+        } else {
+            text = level(Sign);
+        }
+    } else if (at == Sign) {
+        if (!exhausted() && (opcode() == Opcode::UnaryPlus || opcode() == Opcode::UnaryMinus)) {
+            const char16_t sign = opcode() == Opcode::UnaryPlus ? u'+' : u'-';
+            --current_;
+            text = sign + level(Sign);
+        } else {
+            text = level(Primary);
+        }
+    } else {
+        text = primary();
+    }
+    --depth_;
+    return text;
+}
+
+// Left-associative levels: the last operator of the level is the outermost, so its right
+// operand is printed first, then the rest of the chain to its left.
+std::u16string Printer::binary(Level at) {
+    const Level next = static_cast<Level>(at + 1);
+    if (exhausted())
+        return level(next);
+    const char16_t* text = binaryOperatorText(opcode(), at);
+    if (!text)
+        return level(next);
+    --current_;
+    const std::u16string right = level(next);
+    const std::u16string left = level(at);
+    return left + text + right;
+}
+
+std::u16string Printer::primary() {
+    if (exhausted())
+        return u"!!Err";
+    const Opcode op = opcode();
+    // Code converted from files may nest a lower-precedence operation as a right operand
+    // without a parentheses marker; printing it in parentheses keeps its meaning.
+    if (isBinaryOperator(op))
+        return u"(" + level(Comparison) + u")";
+    if (op == Opcode::Call)
+        return call();
+    std::u16string text;
+    switch (op) {
+    case Opcode::Number: text = numberText(operand<double>(), locale_.decimalSeparator); break;
+    case Opcode::DateTime: text = numberText(operand<double>(), locale_.decimalSeparator); break;
+    case Opcode::Text:
+        text = quotedText(model::stringPool().text(operand<std::int32_t>()));
+        break;
+    case Opcode::Boolean: text = operand<std::uint8_t>() ? u"true" : u"false"; break;
+    case Opcode::ErrorValue: text = model::errorValueText(operand<std::uint16_t>()); break;
+    case Opcode::InvalidQualifiedCell:
+    case Opcode::InvalidQualifiedRange:
+    case Opcode::InvalidCell:
+    case Opcode::InvalidRange: text = u"!!Ref"; break;
+    case Opcode::CellReference: appendCellText(text, operand<CellRef>(), origin_); break;
+    case Opcode::RangeReference: appendRangeText(text, operand<RangeRef>(), origin_); break;
+    case Opcode::QualifiedCell:
+    case Opcode::QualifiedRange: {
+        const auto ref = operand<QualifiedRef>();
+        appendSheetPrefixText(text, book_, ref);
+        if (op == Opcode::QualifiedCell)
+            appendCellText(text, ref.area.first, origin_);
+        else
+            appendRangeText(text, ref.area, origin_);
+        break;
+    }
+    case Opcode::Name: {
+        const int index = operand<std::uint16_t>();
+        text = index < book_.nameCount() ? book_.name(index).name : u"!!Err";
+        break;
+    }
+    case Opcode::Parentheses:
+        --current_;
+        return u"(" + level(Comparison) + u")";
+    default: text = u"!!Err"; break;
+    }
+    --current_;
+    return text;
+}
+
+std::u16string Printer::call() {
+    const int index = operand<std::uint16_t>();
+    int count = readOperand<std::uint8_t>(code_, operandAt() + 2), jumpForm = 0;
+    if (index == static_cast<int>(FunctionId::If) && count > 10) {
+        count -= 10;
+        jumpForm = 1;
+    }
+    --current_;
+    const FunctionEntry* entry = index < kFunctionCount ? &functionEntry(index) : nullptr;
+    std::u16string arguments;
+    for (int k = 0; k < count && !tooComplex_; ++k) {
+        while (jumpForm && !exhausted() &&
+               (opcode() == Opcode::Jump || opcode() == Opcode::JumpIfFalse))
+            --current_;
+        const std::u16string argument = level(Comparison);
+        arguments = k == 0 ? argument : argument + locale_.listSeparator + arguments;
+    }
+    const std::u16string name = entry && entry->name ? asciiText(entry->name) : u"!!Err";
+    return name + u"(" + arguments + u")";
+}
+
+} // namespace
+
+std::optional<std::u16string> printFormula(std::span<const std::uint8_t> code,
+                                           const FormulaOrigin& origin,
+                                           const model::Workbook& book,
+                                           const FormulaLocale& locale) {
+    return Printer(code, origin, book, locale).run();
+}
+
+} // namespace vexa::formula

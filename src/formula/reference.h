@@ -1,0 +1,73 @@
+#pragma once
+// A1 references: reading them from formula text, encoding them relative to the formula's
+// origin, resolving them back to cells, and printing them.
+
+#include "code.h"
+
+#include "model/model.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vexa::formula {
+
+// A position in formula text. Reading past the end gives 0.
+struct Cursor {
+    std::u16string_view text;
+    std::size_t position = 0;
+
+    char16_t peek(std::size_t ahead = 0) const {
+        return position + ahead < text.size() ? text[position + ahead] : u'\0';
+    }
+    bool atEnd() const { return position >= text.size(); }
+};
+
+bool isAsciiLetter(char16_t c);
+bool isDigit(char16_t c);
+// Letters of names and unquoted sheet names: ASCII letters and the letters above Latin-1.
+bool isNameLetter(char16_t c);
+bool isNameCharacter(char16_t c);
+
+// Column letters at the cursor: the 0-based column, or -1 with code 5 or 6 set.
+int readColumnLetters(Cursor& cursor);
+// A row number at the cursor: the 0-based row, or -1 with code 7, 8 or 9 set.
+int readRowNumber(Cursor& cursor);
+
+struct ParsedReference {
+    bool isRange = false;
+    RangeRef area; // a single cell is the first corner
+};
+// A cell or range reference at the cursor ("$A$1", "B2:C3", "a1..b2"); false with the error
+// set when there is none.
+bool readReference(Cursor& cursor, const FormulaOrigin& origin, ParsedReference& out);
+
+CellRef encodeCell(int column, int row, bool columnAbsolute, bool rowAbsolute,
+                   const FormulaOrigin& origin);
+
+struct CellPosition {
+    int column = 0;
+    int row = 0;
+    friend bool operator==(const CellPosition&, const CellPosition&) = default;
+};
+// Absolute cell of a reference; relative parts wrap around the grid.
+CellPosition resolve(const CellRef& ref, const FormulaOrigin& origin);
+model::RangeRef resolveRange(const RangeRef& ref, const FormulaOrigin& origin);
+
+struct SheetPrefix {
+    int book = 0;
+    int firstSheet = 0;
+    int lastSheet = 0;
+};
+// A sheet prefix ("Sheet2", "Sheet1:Sheet3", "'My data'", "[Book]Sheet", "'dir\[Book]S'")
+// up to, not including, the "!". False with code 2 or 25 set when it is malformed.
+bool readSheetPrefix(Cursor& cursor, model::Workbook& book, SheetPrefix& out);
+
+std::u16string columnLetters(int column);
+void appendCellText(std::u16string& out, const CellRef& ref, const FormulaOrigin& origin);
+void appendRangeText(std::u16string& out, const RangeRef& ref, const FormulaOrigin& origin);
+// The prefix of a qualified reference with its "!", quoted when needed.
+void appendSheetPrefixText(std::u16string& out, const model::Workbook& book,
+                           const QualifiedRef& ref);
+
+} // namespace vexa::formula

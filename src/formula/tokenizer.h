@@ -1,0 +1,93 @@
+#pragma once
+// The tokenizer of formula and task text. Used by the parser only.
+
+#include "parser.h"
+#include "reference.h"
+
+#include <string>
+
+namespace vexa::formula {
+
+enum class TokenKind {
+    End,
+    Number,
+    Boolean,
+    DateTime,
+    ErrorLiteral,
+    ListSeparator,
+    Operator,
+    CellReference,
+    RangeReference,
+    Function,
+    SheetPrefix,
+    DefinedName,
+    TaskVariable,
+    TaskName,
+    UnclassifiedName,
+    String,
+    Keyword,
+};
+
+enum class Operator {
+    Plus,
+    Minus,
+    Star,
+    Slash,
+    OpenParen,
+    CloseParen,
+    Ampersand,
+    Equal,
+    Bang,
+    Caret,
+    Percent,
+    Greater,
+    Less,
+    GreaterOrEqual,
+    LessOrEqual,
+    NotEqual,
+};
+
+enum class Keyword { If, Then, Else, End, While, Do, Elsif, For, To, Step };
+
+struct Token {
+    TokenKind kind = TokenKind::End;
+    double number = 0;        // Number, DateTime
+    int integer = 0;          // Boolean, ErrorLiteral, Function, DefinedName, TaskVariable, TaskName
+    Operator op = Operator::Plus;
+    Keyword keyword = Keyword::If;
+    ParsedReference reference; // CellReference, RangeReference
+    SheetPrefix prefix;
+    std::u16string text; // String; the word of an UnclassifiedName
+};
+
+class Tokenizer {
+public:
+    Tokenizer(std::u16string_view text, model::Workbook& book, const CompileOptions& options);
+
+    // Reads the next token; errors go to the current error.
+    void next();
+    const Token& current() const { return token_; }
+    std::size_t tokenStart() const { return tokenStart_; }
+    bool taskMode() const { return options_.taskMode; }
+    const CompileOptions& options() const { return options_; }
+
+private:
+    void skipSpaceAndComments();
+    void readErrorLiteral();
+    bool readOperator();
+    void readName();
+    bool tryReference();
+    bool classifyWord(std::u16string_view word);
+    void readSheetPrefixToken();
+    void readNumber();
+    void readString();
+    void setKind(TokenKind kind) { token_.kind = kind; }
+
+    Cursor cursor_;
+    model::Workbook& book_;
+    CompileOptions options_;
+    Token token_;
+    std::size_t tokenStart_ = 0;
+};
+
+} // namespace vexa::formula

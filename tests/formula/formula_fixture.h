@@ -1,0 +1,73 @@
+#pragma once
+// A workbook with a few sheets and a defined name, and helpers to compile and print formulas.
+
+#include "formula/function_table.h"
+#include "formula/parser.h"
+#include "formula/printer.h"
+#include "formula/reference.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vexa::formula {
+
+inline std::u16string u16(std::string_view text) { return model::utf16FromUtf8(text); }
+inline std::string u8(std::u16string_view text) { return model::utf8FromUtf16(text); }
+
+class FormulaTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        model::clearError();
+        installModelHooks();
+        book = &model::createWorkbook(3);
+        book->addSheet(u"My data");
+        book->addSheet(u"2005");
+        const std::uint8_t one[] = {1, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0};
+        book->setName(u"Interest", model::formulaPool().addCode(one));
+    }
+    void TearDown() override {
+        model::destroyCurrentWorkbook();
+        model::clearError();
+    }
+
+    CompileResult compileAt(std::string_view text, int column = 0, int row = 0) {
+        CompileOptions options = optionsFor(column, row);
+        return compile(u16(text), *book, options);
+    }
+
+    CompileOptions optionsFor(int column, int row) const {
+        CompileOptions options = base;
+        options.origin = FormulaOrigin{row, column, 0};
+        return options;
+    }
+
+    // The canonical text of a formula compiled and printed at the same cell.
+    std::string roundTrip(std::string_view text, int column = 0, int row = 0) {
+        const CompileResult result = compileAt(text, column, row);
+        if (!result.ok())
+            return "error " + std::to_string(static_cast<int>(model::currentError()));
+        const auto printed =
+            printFormula(result.code, optionsFor(column, row).origin, *book, base.locale);
+        releaseCodeContents(result.code);
+        return printed ? u8(*printed) : "print error";
+    }
+
+    // The error code a text compiles to (0 when it compiles).
+    int errorOf(std::string_view text, bool taskMode = false) {
+        model::clearError();
+        CompileOptions options = optionsFor(0, 0);
+        options.taskMode = taskMode;
+        const CompileResult result = compile(u16(text), *book, options);
+        releaseCodeContents(result.code);
+        const int code = static_cast<int>(model::currentError());
+        model::clearError();
+        return code;
+    }
+
+    model::Workbook* book = nullptr;
+    CompileOptions base;
+};
+
+} // namespace vexa::formula

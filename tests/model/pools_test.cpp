@@ -1,0 +1,155 @@
+#include "model_fixture.h"
+
+namespace vexa::model {
+namespace {
+
+TEST(HandleTable, NewTableIsOneFreeSlotAndAlwaysKeepsOneFree) {
+    StringPool pool;
+    EXPECT_EQ(pool.slotCount(), 1);
+    EXPECT_EQ(pool.freeHead(), 0);
+    const std::int32_t a = pool.addText(u"a");
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(pool.slotCount(), 2);
+    EXPECT_EQ(pool.freeHead(), 1);
+    EXPECT_EQ(pool.mark(a), -1);
+}
+
+TEST(HandleTable, ReleasedSlotsAreReusedLastFreedFirst) {
+    StringPool pool;
+    const std::int32_t a = pool.addText(u"a");
+    const std::int32_t b = pool.addText(u"b");
+    const std::int32_t c = pool.addText(u"c");
+    pool.release(a);
+    pool.release(c);
+    EXPECT_FALSE(pool.isLive(a));
+    EXPECT_EQ(pool.addText(u"x"), c);
+    EXPECT_EQ(pool.addText(u"y"), a);
+    EXPECT_EQ(pool.text(b), u"b");
+    EXPECT_EQ(pool.slotCount(), 4);
+}
+
+TEST(HandleTable, ReferenceCountsKeepEntriesAlive) {
+    StringPool pool;
+    const std::int32_t h = pool.addText(u"kept");
+    pool.addRef(h);
+    pool.release(h);
+    EXPECT_TRUE(pool.isLive(h));
+    EXPECT_EQ(pool.referenceCount(h), 1);
+    pool.release(h);
+    EXPECT_FALSE(pool.isLive(h));
+    pool.addRef(kNoHandle);
+    pool.release(kNoHandle);
+    EXPECT_EQ(pool.text(kNoHandle), u"");
+}
+
+TEST(HandleTable, EqualTextsAreDistinctEntries) {
+    StringPool pool;
+    EXPECT_NE(pool.addText(u"same"), pool.addText(u"same"));
+}
+
+TEST(HandleTable, CompactAndRebuildRethreadTheFreeList) {
+    StringPool pool;
+    std::int32_t handles[5];
+    for (std::int32_t& h : handles)
+        h = pool.addText(u"t");
+    pool.release(handles[1]);
+    pool.release(handles[3]);
+    pool.setMark(handles[0], 0);
+    EXPECT_EQ(pool.compact(), 3);
+    EXPECT_EQ(pool.freeHead(), -1);
+    pool.rebuild();
+    EXPECT_EQ(pool.mark(handles[0]), -1);
+    // Ascending scan: the highest free slot ends at the head.
+    EXPECT_EQ(pool.freeHead(), 5);
+    EXPECT_EQ(pool.addText(u"n"), 5);
+    EXPECT_EQ(pool.addText(u"n"), 3);
+    EXPECT_EQ(pool.addText(u"n"), 1);
+}
+
+TEST(HandleTable, FailedAllocationLeavesTheTableUnchanged) {
+    clearError();
+    StringPool pool;
+    failAllocationsFrom(1);
+    EXPECT_EQ(pool.addText(u"lost"), kNoHandle);
+    failAllocationsFrom(-1);
+    EXPECT_EQ(currentError(), ErrorCode::OutOfMemory);
+    EXPECT_EQ(pool.slotCount(), 1);
+    EXPECT_EQ(pool.freeHead(), 0);
+    clearError();
+    EXPECT_EQ(pool.addText(u"ok"), 0);
+}
+
+TEST(FormulaPool, StoresLengthPrefixedCodeAndCallsTheFreeHook) {
+    static int freedBlocks = 0;
+    FormulaPool::setCodeFreeHook([](std::span<const std::uint8_t> code) {
+        EXPECT_EQ(code.size(), 3u);
+        ++freedBlocks;
+    });
+    FormulaPool pool;
+    const std::uint8_t bytes[] = {28, 1, 0};
+    const std::int32_t h = pool.addCode(bytes);
+    EXPECT_EQ(pool.code(h).size(), 3u);
+    EXPECT_EQ(pool.code(h)[0], 28);
+    pool.addRef(h);
+    pool.release(h);
+    EXPECT_EQ(freedBlocks, 0);
+    pool.release(h);
+    EXPECT_EQ(freedBlocks, 1);
+    FormulaPool::setCodeFreeHook(nullptr);
+}
+
+using TextCells = ModelTest;
+
+TEST_F(TextCells, CopyingATextCellSharesTheHandle) {
+    sheet->writeCell(0, 0, textCell(u"t"));
+    const CellValue original = sheet->readCell(0, 0).value;
+    sheet->writeCell(1, 0, Cell{duplicateValue(original, 1, 0, 0, nullptr), kNoStyle});
+    EXPECT_EQ(sheet->readCell(1, 0).value, original);
+    EXPECT_EQ(stringPool().referenceCount(original.asInteger()), 2);
+}
+
+TEST(GrowableArray, GrowRuleAndFailure) {
+    clearError();
+    GrowableArray<int> array;
+    ASSERT_TRUE(array.append(1));
+    EXPECT_EQ(array.capacity(), 4) << "step 0: size / 8 clamped to at least 4";
+    ASSERT_TRUE(array.resize(100));
+    EXPECT_EQ(array[99], 0) << "new elements are zero-filled";
+    ASSERT_TRUE(array.append(2));
+    EXPECT_EQ(array.capacity(), 112) << "capacity + size / 8";
+    array.setGrowStep(50);
+    ASSERT_TRUE(array.resize(113));
+    EXPECT_EQ(array.capacity(), 162);
+
+    failAllocationsFrom(1);
+    EXPECT_FALSE(array.resize(500));
+    failAllocationsFrom(-1);
+    EXPECT_EQ(array.size(), 113);
+    EXPECT_EQ(array.capacity(), 162);
+    EXPECT_EQ(array[100], 2);
+    EXPECT_FALSE(array.append(3)) << "nothing is stored while Out of memory is pending";
+    clearError();
+}
+
+TEST(CurrentError, FirstCodeWinsAndTextsComeFromOneTable) {
+    clearError();
+    setError(ErrorCode::UnknownName);
+    setError(ErrorCode::OutOfMemory);
+    EXPECT_EQ(currentError(), ErrorCode::UnknownName);
+    clearError();
+    EXPECT_FALSE(errorPending());
+    EXPECT_EQ(errorText(ErrorCode::OutOfMemory), "Out of memory");
+    EXPECT_EQ(errorText(ErrorCode::ShareViolation),
+              "A share violation has occurred (document is opened by another application).");
+    EXPECT_EQ(errorText(ErrorCode::Code16), "Error no. 16");
+    EXPECT_EQ(errorText(static_cast<ErrorCode>(99)), "Error no. 99");
+}
+
+TEST(ErrorValues, DisplayTexts) {
+    EXPECT_EQ(errorValueText(7), u"!!Div0");
+    EXPECT_EQ(errorValueText(42), u"!!NA");
+    EXPECT_EQ(errorValueText(5), u"Err5");
+}
+
+} // namespace
+} // namespace vexa::model
