@@ -23,8 +23,8 @@ std::vector<double> sampleNumbers() {
         state = state * 6364136223846793005u + 1442695040888963407u;
         const double mantissa = static_cast<double>(state >> 11) / 9007199254740992.0;
         const int exponent = static_cast<int>((state >> 3) % 23) - 8;
-        double number = i % 10 == 0 ? static_cast<double>(state % 1000)
-                                    : mantissa * std::pow(10.0, exponent);
+        double number =
+            i % 10 == 0 ? static_cast<double>(state % 1000) : mantissa * std::pow(10.0, exponent);
         if (state & 1)
             number = -number;
         numbers.push_back(number);
@@ -48,8 +48,12 @@ void displayAll(benchmark::State& state, int width) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * numbers.size()));
 }
 
-void BM_GeneralDisplayMillion(benchmark::State& state) { displayAll(state, 100); }
-void BM_GeneralDisplayMillionNarrow(benchmark::State& state) { displayAll(state, 8); }
+void BM_GeneralDisplayMillion(benchmark::State& state) {
+    displayAll(state, 100);
+}
+void BM_GeneralDisplayMillionNarrow(benchmark::State& state) {
+    displayAll(state, 8);
+}
 
 } // namespace
 

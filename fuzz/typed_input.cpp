@@ -1,7 +1,8 @@
 // Any typed text gives a value or a text, never a crash. The first byte chooses how the rest
 // becomes text: odd, one character per byte (typed input is mostly ASCII); even, UTF-16 units
-// (any character at all). The text is parsed in a month-first dot-decimal locale and a day-first comma-decimal one, in both
-// input modes; whatever value comes out is shown again through every built-in format.
+// (any character at all). The text is parsed in a month-first dot-decimal locale and a day-first
+// comma-decimal one, in both input modes; whatever value comes out is shown again through every
+// built-in format.
 
 #include "display/display.h"
 

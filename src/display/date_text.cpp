@@ -24,7 +24,9 @@ void appendNumber(std::u16string& out, int number, int minimumDigits) {
     out += digits;
 }
 
-int twelveHour(int hour) { return hour % 12 == 0 ? 12 : hour % 12; }
+int twelveHour(int hour) {
+    return hour % 12 == 0 ? 12 : hour % 12;
+}
 
 // One run of a picture letter: 'd', "dd", "ddd", "dddd", 'M' ... 'tt'.
 void appendElement(std::u16string& out, char16_t letter, int count, const DateFields& f,
@@ -50,16 +52,25 @@ void appendElement(std::u16string& out, char16_t letter, int count, const DateFi
         else
             appendNumber(out, f.year, 4);
         return;
-    case u'h': appendNumber(out, twelveHour(f.hour), two); return;
-    case u'H': appendNumber(out, f.hour, two); return;
-    case u'm': appendNumber(out, f.minute, two); return;
-    case u's': appendNumber(out, f.second, two); return;
+    case u'h':
+        appendNumber(out, twelveHour(f.hour), two);
+        return;
+    case u'H':
+        appendNumber(out, f.hour, two);
+        return;
+    case u'm':
+        appendNumber(out, f.minute, two);
+        return;
+    case u's':
+        appendNumber(out, f.second, two);
+        return;
     case u't': {
         const std::u16string& designator = f.hour < 12 ? settings.amText : settings.pmText;
         out += count == 1 ? designator.substr(0, 1) : designator;
         return;
     }
-    default: out.append(static_cast<std::size_t>(count), letter);
+    default:
+        out.append(static_cast<std::size_t>(count), letter);
     }
 }
 
@@ -136,8 +147,8 @@ std::u16string dateToText(double serial) {
     if (showDate)
         date = internal::pictureText(shortDatePicture(settings), *fields, settings);
     if (showTime)
-        time = internal::pictureText(localPicture(kGeneralTimePicture, settings), *fields,
-                                     settings);
+        time =
+            internal::pictureText(localPicture(kGeneralTimePicture, settings), *fields, settings);
     return joinParts(std::move(date), std::move(time));
 }
 

@@ -43,13 +43,12 @@ struct LocaleSettings {
     std::uint8_t negativeCurrencyMode = 0;
     std::u16string amText = u"AM"; // at most 15 characters each
     std::u16string pmText = u"PM";
-    std::array<std::u16string, 12> monthNames = {u"January", u"February", u"March",
-                                                 u"April",   u"May",      u"June",
-                                                 u"July",    u"August",   u"September",
-                                                 u"October", u"November", u"December"};
-    std::array<std::u16string, 12> monthAbbreviations = {
-        u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
-        u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
+    std::array<std::u16string, 12> monthNames = {
+        u"January", u"February", u"March",     u"April",   u"May",      u"June",
+        u"July",    u"August",   u"September", u"October", u"November", u"December"};
+    std::array<std::u16string, 12> monthAbbreviations = {u"Jan", u"Feb", u"Mar", u"Apr",
+                                                         u"May", u"Jun", u"Jul", u"Aug",
+                                                         u"Sep", u"Oct", u"Nov", u"Dec"};
     std::array<std::u16string, 7> dayNames = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
                                               u"Thursday", u"Friday", u"Saturday"};
     std::array<std::u16string, 7> dayAbbreviations = {u"Sun", u"Mon", u"Tue", u"Wed",
@@ -66,7 +65,7 @@ void setLocaleSettings(const LocaleSettings& settings);
 
 // The date and time pictures the settings imply. A picture written with "/" and ":" gets the
 // date and time separators in their place ("M/d/yy" becomes "d.M.yy" in a German locale).
-std::u16string shortDatePicture(const LocaleSettings& settings);   // "M/d/yy" by date order
+std::u16string shortDatePicture(const LocaleSettings& settings);    // "M/d/yy" by date order
 std::u16string longYearDatePicture(const LocaleSettings& settings); // "M/d/yyyy" by date order
 std::u16string localPicture(std::u16string_view picture, const LocaleSettings& settings);
 
@@ -93,7 +92,7 @@ inline constexpr double kLastSerial = 2958465;  // 31 December 9999
 
 struct DateFields {
     std::uint16_t year = 0;
-    std::uint16_t month = 1; // 1..12
+    std::uint16_t month = 1;   // 1..12
     std::uint16_t weekday = 0; // 0 Sunday .. 6 Saturday; ignored by serialFromFields
     std::uint16_t day = 1;
     std::uint16_t hour = 0;

@@ -49,10 +49,18 @@ model::NumberFormat currencyFormat(const LocaleSettings& settings, int decimals)
     format.thousands = true;
     const std::u16string& symbol = settings.currencySymbol;
     switch (settings.currencyPosition) {
-    case CurrencyPosition::Prefix: format.positivePrefix = symbol; break;
-    case CurrencyPosition::PrefixWithSpace: format.positivePrefix = symbol + u" "; break;
-    case CurrencyPosition::Suffix: format.positiveSuffix = symbol; break;
-    case CurrencyPosition::SuffixWithSpace: format.positiveSuffix = u" " + symbol; break;
+    case CurrencyPosition::Prefix:
+        format.positivePrefix = symbol;
+        break;
+    case CurrencyPosition::PrefixWithSpace:
+        format.positivePrefix = symbol + u" ";
+        break;
+    case CurrencyPosition::Suffix:
+        format.positiveSuffix = symbol;
+        break;
+    case CurrencyPosition::SuffixWithSpace:
+        format.positiveSuffix = u" " + symbol;
+        break;
     }
     if (parenthesisedNegativeCurrency(settings.negativeCurrencyMode)) {
         format.negativePrefix = u"(" + format.positivePrefix;
@@ -125,8 +133,7 @@ void readNames(LocaleSettings& settings) {
 }
 
 void readTime(LocaleSettings& settings) {
-    const internal::DateConventions date =
-        internal::dateConventionsFromFormat(langinfoText(D_FMT));
+    const internal::DateConventions date = internal::dateConventionsFromFormat(langinfoText(D_FMT));
     settings.dateOrder = date.order;
     settings.dateSeparator = date.separator;
     settings.timeSeparator = internal::timeSeparatorFromFormat(langinfoText(T_FMT));
@@ -135,7 +142,9 @@ void readTime(LocaleSettings& settings) {
     readNames(settings);
 }
 
-bool specified(char field) { return field != CHAR_MAX; }
+bool specified(char field) {
+    return field != CHAR_MAX;
+}
 
 void readMonetary(LocaleSettings& settings) {
     const std::lconv* conventions = std::localeconv();
@@ -169,9 +178,13 @@ LocaleSettings systemLocaleSettings() {
     return settings;
 }
 
-const LocaleSettings& localeSettings() { return current(); }
+const LocaleSettings& localeSettings() {
+    return current();
+}
 
-void setLocaleSettings(const LocaleSettings& settings) { current() = settings; }
+void setLocaleSettings(const LocaleSettings& settings) {
+    current() = settings;
+}
 
 std::u16string localPicture(std::u16string_view picture, const LocaleSettings& settings) {
     std::u16string local(picture);
@@ -226,7 +239,7 @@ std::u16string expandComposites(std::u16string_view format) {
         std::u16string_view expansion;
     };
     static constexpr Composite kComposites[] = {
-        {u'D', u"%m/%d/%y"}, {u'F', u"%Y-%m-%d"}, {u'T', u"%H:%M:%S"},
+        {u'D', u"%m/%d/%y"}, {u'F', u"%Y-%m-%d"},    {u'T', u"%H:%M:%S"},
         {u'R', u"%H:%M"},    {u'r', u"%I:%M:%S %p"},
     };
     std::u16string expanded;
@@ -247,25 +260,28 @@ std::u16string expandComposites(std::u16string_view format) {
 }
 
 bool isConversionFlag(char16_t c) {
-    return c == u'E' || c == u'O' || c == u'-' || c == u'_' || c == u'0' || c == u'^' ||
-           c == u'#';
+    return c == u'E' || c == u'O' || c == u'-' || c == u'_' || c == u'0' || c == u'^' || c == u'#';
 }
 
 // 'd', 'm' or 'y' for a conversion that prints a day, month or year; 0 for the others.
 char dateField(char16_t conversion) {
     switch (conversion) {
     case u'd':
-    case u'e': return 'd';
+    case u'e':
+        return 'd';
     case u'm':
     case u'b':
     case u'B':
-    case u'h': return 'm';
+    case u'h':
+        return 'm';
     case u'y':
     case u'Y':
     case u'C':
     case u'g':
-    case u'G': return 'y';
-    default: return 0;
+    case u'G':
+        return 'y';
+    default:
+        return 0;
     }
 }
 

@@ -39,8 +39,8 @@ constexpr int kNarrowDecimalsStep = 2;
 
 std::string fixedAscii(double number, int decimals) {
     char buffer[kNumberBuffer];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, number,
-                                      std::chars_format::fixed, decimals);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed, decimals);
     return std::string(buffer, result.ptr);
 }
 
@@ -92,9 +92,8 @@ std::string exponentAscii(double number) {
 
 double roundWithBias(double value, int decimals) {
     const double step = kRoundingSteps[decimals];
-    const double rounded = value >= 0
-                               ? std::floor((step * kRoundingBias + value) / step) * step
-                               : -std::floor((step * kRoundingBias - value) / step) * step;
+    const double rounded = value >= 0 ? std::floor((step * kRoundingBias + value) / step) * step
+                                      : -std::floor((step * kRoundingBias - value) / step) * step;
     return std::isfinite(rounded) ? rounded : value;
 }
 

@@ -34,8 +34,8 @@ std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
 
 // The day number of a date in the proleptic count that puts 30 December 1899 at 693959.
 std::int64_t dayNumber(std::int64_t year, int month, std::int64_t day) {
-    std::int64_t days = year * 365 + year / 4 - year / 100 + year / 400 +
-                        kMonthStart[month - 1] + day;
+    std::int64_t days =
+        year * 365 + year / 4 - year / 100 + year / 400 + kMonthStart[month - 1] + day;
     if (isLeapYear(year) && month <= 2)
         --days;
     return days;

@@ -27,12 +27,22 @@ int localYear() {
 
 CurrentYearFunction currentYear = &localYear;
 
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
-bool isAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool isDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+bool isSpace(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+bool isAsciiLetter(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
 // Letters of other scripts count as letters of a word.
-bool isWordStart(char16_t c) { return isAsciiLetter(c) || c == u'_' || c >= 0x80; }
-bool isWordPart(char16_t c) { return isWordStart(c) || isDigit(c); }
+bool isWordStart(char16_t c) {
+    return isAsciiLetter(c) || c == u'_' || c >= 0x80;
+}
+bool isWordPart(char16_t c) {
+    return isWordStart(c) || isDigit(c);
+}
 
 bool at(std::u16string_view text, std::size_t i, char16_t c) {
     return i < text.size() && text[i] == c;
@@ -251,10 +261,18 @@ Token symbolToken(char16_t c, std::size_t i) {
     Token token;
     token.end = i + 1;
     switch (c) {
-    case u'+': token.kind = TokenKind::Plus; break;
-    case u'-': token.kind = TokenKind::Minus; break;
-    case u'%': token.kind = TokenKind::Percent; break;
-    default: token.kind = TokenKind::Other; break;
+    case u'+':
+        token.kind = TokenKind::Plus;
+        break;
+    case u'-':
+        token.kind = TokenKind::Minus;
+        break;
+    case u'%':
+        token.kind = TokenKind::Percent;
+        break;
+    default:
+        token.kind = TokenKind::Other;
+        break;
     }
     return token;
 }
@@ -324,10 +342,12 @@ ParsedInput tokenizedInput(std::u16string_view text, InputMode mode) {
             return valueInput(model::CellValue::number(sign * first.number * kPercent),
                               kPercentFormat);
         return valueInput(model::CellValue::number(sign * first.number));
-    case TokenKind::Boolean: return valueInput(model::CellValue::boolean(first.boolean));
+    case TokenKind::Boolean:
+        return valueInput(model::CellValue::boolean(first.boolean));
     case TokenKind::DateTime:
         return valueInput(model::CellValue::dateTime(first.date.serial), dateTimeHint(first.date));
-    default: return textInput(text, mode);
+    default:
+        return textInput(text, mode);
     }
 }
 
@@ -412,8 +432,7 @@ NumberLiteral readNumberLiteral(std::u16string_view text, std::size_t start) {
 
 DateTimeLiteral readDateTimeLiteral(std::u16string_view text, std::size_t start) {
     const LocaleSettings& settings = localeSettings();
-    if (start >= text.size() ||
-        !(isDigit(text[start]) || text[start] == settings.decimalSeparator))
+    if (start >= text.size() || !(isDigit(text[start]) || text[start] == settings.decimalSeparator))
         return {};
     const DigitRun a = readDigits(text, start);
     if (at(text, a.end, settings.timeSeparator)) {

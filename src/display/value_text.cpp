@@ -11,7 +11,9 @@ namespace {
 // A number or date too wide for its space shows this many "#" at most.
 constexpr std::size_t kMaxHashes = 100;
 
-std::u16string noFormulaText(std::int32_t) { return {}; }
+std::u16string noFormulaText(std::int32_t) {
+    return {};
+}
 
 FormulaTextFunction formulaText = &noFormulaText;
 
@@ -81,24 +83,34 @@ bool CharacterWidth::fits(std::u16string_view text) const {
 FormattedText formatValue(const model::CellValue& value, const model::NumberFormat& format,
                           const Measure* measure) {
     switch (value.kind) {
-    case model::ValueKind::Number: return numberDisplay(value.asDouble(), format, measure);
-    case model::ValueKind::Integer: return numberDisplay(value.asInteger(), format, measure);
-    case model::ValueKind::DateTime: return dateDisplay(value.asDouble(), format, measure);
-    default: return whole(valueToText(value), measure);
+    case model::ValueKind::Number:
+        return numberDisplay(value.asDouble(), format, measure);
+    case model::ValueKind::Integer:
+        return numberDisplay(value.asInteger(), format, measure);
+    case model::ValueKind::DateTime:
+        return dateDisplay(value.asDouble(), format, measure);
+    default:
+        return whole(valueToText(value), measure);
     }
 }
 
 std::u16string valueToText(const model::CellValue& value) {
     using model::ValueKind;
     switch (value.kind) {
-    case ValueKind::Boolean: return value.asInteger() != 0 ? u"true" : u"false";
-    case ValueKind::Error: return model::errorValueText(value.asInteger());
-    case ValueKind::Text: return std::u16string(model::stringPool().text(value.asInteger()));
+    case ValueKind::Boolean:
+        return value.asInteger() != 0 ? u"true" : u"false";
+    case ValueKind::Error:
+        return model::errorValueText(value.asInteger());
+    case ValueKind::Text:
+        return std::u16string(model::stringPool().text(value.asInteger()));
     case ValueKind::Number:
     case ValueKind::Integer:
-    case ValueKind::DateTime: return formatValue(value, internal::generalFormat()).text;
-    case ValueKind::FormulaLink: return formulaText(value.asInteger());
-    default: return {};
+    case ValueKind::DateTime:
+        return formatValue(value, internal::generalFormat()).text;
+    case ValueKind::FormulaLink:
+        return formulaText(value.asInteger());
+    default:
+        return {};
     }
 }
 

@@ -72,10 +72,12 @@ TEST(DateFormats, ShowTheBuiltInPictures) {
     const std::vector<model::NumberFormat> formats = builtInFormats(LocaleSettings{});
     const double evening = 45000.75; // 15 March 2023, 18:00
     const BuiltInDateCase cases[] = {
-        {6, "3/15/23"},          {7, "15-Mar-23"},  {8, "15-Mar"},
-        {9, "Mar-23"},           {10, "6:00 PM"},   {11, "18:00"},
-        {12, "6:00:00 PM"},      {13, "18:00:00"},  {14, "3/15/23 18:00"},
-        {kGeneralFormat, "3/15/23 18:00:00"},       {2, "3/15/23 18:00:00"},
+        {6, "3/15/23"},          {7, "15-Mar-23"},
+        {8, "15-Mar"},           {9, "Mar-23"},
+        {10, "6:00 PM"},         {11, "18:00"},
+        {12, "6:00:00 PM"},      {13, "18:00:00"},
+        {14, "3/15/23 18:00"},   {kGeneralFormat, "3/15/23 18:00:00"},
+        {2, "3/15/23 18:00:00"},
     };
     for (const BuiltInDateCase& c : cases) {
         SCOPED_TRACE(c.text);

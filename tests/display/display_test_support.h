@@ -8,7 +8,9 @@
 
 namespace vexa::display::test {
 
-inline LocaleSettings unitedStates() { return LocaleSettings{}; }
+inline LocaleSettings unitedStates() {
+    return LocaleSettings{};
+}
 
 inline LocaleSettings britain() {
     LocaleSettings settings;
@@ -53,7 +55,11 @@ private:
     LocaleSettings saved_;
 };
 
-inline std::string utf8(std::u16string_view text) { return model::utf8FromUtf16(text); }
-inline std::u16string utf16(std::string_view text) { return model::utf16FromUtf8(text); }
+inline std::string utf8(std::u16string_view text) {
+    return model::utf8FromUtf16(text);
+}
+inline std::u16string utf16(std::string_view text) {
+    return model::utf16FromUtf8(text);
+}
 
 } // namespace vexa::display::test

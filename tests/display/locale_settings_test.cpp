@@ -116,7 +116,7 @@ TEST(SystemLocale, DateOrderAndSeparatorComeFromTheDateFormat) {
 
 TEST(SystemLocale, TimeSeparatorFollowsTheHour) {
     const std::pair<const char16_t*, char16_t> cases[] = {
-        {u"%H:%M:%S", u':'}, {u"%r", u':'},  {u"%T", u':'},  {u"%H.%M.%S", u'.'},
+        {u"%H:%M:%S", u':'}, {u"%r", u':'},       {u"%T", u':'},   {u"%H.%M.%S", u'.'},
         {u"%k.%M", u'.'},    {u"%p %I:%M", u':'}, {u"%H%M", u':'}, {u"", u':'},
     };
     for (const auto& [format, separator] : cases) {
@@ -181,8 +181,9 @@ TEST(Install, GivesCellsTheirDisplayTextAndWorkbooksTheLocaleFormats) {
         const int currency = book.findOrAddStyle(style);
         model::Sheet& sheet = book.sheet(0);
         sheet.writeCell(0, 0, model::Cell{model::CellValue::number(-1234.5), -1});
-        sheet.writeCell(1, 0, model::Cell{model::CellValue::number(-1234.5),
-                                          static_cast<std::int16_t>(currency)});
+        sheet.writeCell(
+            1, 0,
+            model::Cell{model::CellValue::number(-1234.5), static_cast<std::int16_t>(currency)});
         sheet.writeCell(2, 0, model::Cell{model::CellValue::dateTime(45000), -1});
         sheet.writeCell(3, 0, model::Cell{model::CellValue::boolean(true), -1});
         sheet.writeCell(4, 0, model::Cell{model::CellValue::number(1e120), -1});

@@ -20,7 +20,9 @@ std::string shown(double number, const model::NumberFormat& format) {
     return utf8(formatValue(model::CellValue::number(number), format).text);
 }
 
-std::string general(double number) { return shown(number, builtIn(kGeneralFormat)); }
+std::string general(double number) {
+    return shown(number, builtIn(kGeneralFormat));
+}
 
 struct NumberCase {
     double number;
@@ -127,20 +129,11 @@ TEST(NumberFormats, RoundHalfAwayFromZeroWithABias) {
 
 TEST(NumberFormats, GroupThousandsAndPlaceTheAffixes) {
     const FormatCase cases[] = {
-        {-1, 1234567, "1,234,567"},
-        {-1, -1234, "-1,234"},
-        {-1, 123, "123"},
-        {-1, 999.5, "1,000"},
-        {-1, 123456, "123,456"},
-        {4, 1234.567, "$1,234.57"},
-        {4, -1234.5, "($1,234.50)"},
-        {4, 0.004, "$0.00"},
-        {3, 1234567.5, "$1,234,568"},
-        {3, -999, "($999)"},
-        {5, 0.5, "50.00%"},
-        {5, 0.1234, "12.34%"},
-        {5, -0.05, "-5.00%"},
-        {5, 1.23456, "123.46%"},
+        {-1, 1234567, "1,234,567"},  {-1, -1234, "-1,234"},   {-1, 123, "123"},
+        {-1, 999.5, "1,000"},        {-1, 123456, "123,456"}, {4, 1234.567, "$1,234.57"},
+        {4, -1234.5, "($1,234.50)"}, {4, 0.004, "$0.00"},     {3, 1234567.5, "$1,234,568"},
+        {3, -999, "($999)"},         {5, 0.5, "50.00%"},      {5, 0.1234, "12.34%"},
+        {5, -0.05, "-5.00%"},        {5, 1.23456, "123.46%"},
     };
     const ScopedSettings us(test::unitedStates());
     for (const FormatCase& c : cases) {
@@ -153,11 +146,8 @@ TEST(NumberFormats, FollowTheLocaleSeparatorsAndCurrency) {
     const LocaleSettings settings = test::germany();
     const ScopedSettings germany(settings);
     const FormatCase cases[] = {
-        {-1, 1234567, "1.234.567"},
-        {2, 2.675, "2,68"},
-        {4, 1234.567, "1.234,57 \u20ac"},
-        {4, -1234.5, "-1.234,50 \u20ac"},
-        {5, 0.5, "50,00%"},
+        {-1, 1234567, "1.234.567"},       {2, 2.675, "2,68"}, {4, 1234.567, "1.234,57 \u20ac"},
+        {4, -1234.5, "-1.234,50 \u20ac"}, {5, 0.5, "50,00%"},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -201,8 +191,8 @@ TEST(NarrowColumns, ShortenGeneralNumbersToTheDecimalsThatFit) {
     for (const WidthCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.number << " in " << c.width);
         const CharacterWidth width(c.width);
-        const FormattedText shown = formatValue(model::CellValue::number(c.number),
-                                                builtIn(kGeneralFormat), &width);
+        const FormattedText shown =
+            formatValue(model::CellValue::number(c.number), builtIn(kGeneralFormat), &width);
         EXPECT_EQ(utf8(shown.text), c.text);
         EXPECT_EQ(shown.fits, shown.text.size() <= static_cast<std::size_t>(c.width));
     }
@@ -213,9 +203,9 @@ TEST(NarrowColumns, FillFormattedNumbersAndDatesWithHashes) {
     const CharacterWidth width(5);
     EXPECT_EQ(utf8(formatValue(model::CellValue::number(1234.5), builtIn(2), &width).text),
               "#######");
-    EXPECT_EQ(utf8(formatValue(model::CellValue::dateTime(45000), builtIn(kGeneralFormat),
-                               &width).text),
-              "#######");
+    EXPECT_EQ(
+        utf8(formatValue(model::CellValue::dateTime(45000), builtIn(kGeneralFormat), &width).text),
+        "#######");
     const CharacterWidth wide(1000);
     const std::u16string huge =
         formatValue(model::CellValue::number(1e200), builtIn(2), &width).text;
@@ -246,7 +236,7 @@ struct FixedCase {
 TEST(FixedText, PrintsExactlyTheDecimalsAskedFor) {
     const ScopedSettings us(test::unitedStates());
     const FixedCase cases[] = {
-        {1.5, 2, false, "1.50"}, {1.5, 2, true, "1.5"},   {2, 3, true, "2"},
+        {1.5, 2, false, "1.50"},     {1.5, 2, true, "1.5"},      {2, 3, true, "2"},
         {-0.125, 2, false, "-0.12"}, {1234.5, 0, false, "1234"}, {0.1, 5, true, "0.1"},
         {7, -1, false, "7"},
     };

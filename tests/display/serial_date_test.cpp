@@ -41,7 +41,7 @@ TEST(SerialFromFields, CountsDaysFromDayZeroWithoutTheLeapDayOf1900) {
     };
     for (const SerialCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.fields.year << "-" << c.fields.month << "-"
-                                        << c.fields.day << " " << c.fields.hour);
+                                          << c.fields.day << " " << c.fields.hour);
         EXPECT_DOUBLE_EQ(*serialFromFields(c.fields, false), c.serial);
         EXPECT_DOUBLE_EQ(*serialFromFields(c.fields, true), c.serial);
     }
@@ -49,28 +49,27 @@ TEST(SerialFromFields, CountsDaysFromDayZeroWithoutTheLeapDayOf1900) {
 
 TEST(SerialFromFields, WithoutStrictValidationCarriesMonthsAndDays) {
     const std::pair<DateFields, DateFields> sameDays[] = {
-        {date(2020, 2, 30), date(2020, 3, 1)},
-        {date(2020, 14, 1), date(2021, 2, 1)},
-        {date(2020, 3, 0), date(2020, 2, 29)},
-        {date(2020, 0, 1), date(2019, 12, 1)},
+        {date(2020, 2, 30), date(2020, 3, 1)}, {date(2020, 14, 1), date(2021, 2, 1)},
+        {date(2020, 3, 0), date(2020, 2, 29)}, {date(2020, 0, 1), date(2019, 12, 1)},
         {date(2021, 1, 32), date(2021, 2, 1)},
     };
     for (const auto& [carried, plain] : sameDays) {
-        SCOPED_TRACE(::testing::Message() << carried.year << "-" << carried.month << "-"
-                                        << carried.day);
+        SCOPED_TRACE(::testing::Message()
+                     << carried.year << "-" << carried.month << "-" << carried.day);
         EXPECT_EQ(*serialFromFields(carried, false), *serialFromFields(plain, true));
     }
 }
 
 TEST(SerialFromFields, StrictValidationRefusesImpossibleFields) {
     const DateFields impossible[] = {
-        date(2005, 2, 29), date(1900, 2, 29), date(2005, 13, 1), date(2005, 0, 1),
-        date(2005, 4, 31), date(2005, 1, 0),  date(10000, 1, 1), date(2005, 1, 1, 24),
-        date(2005, 1, 1, 0, 60), date(2005, 1, 1, 0, 0, 60),
+        date(2005, 2, 29),          date(1900, 2, 29),    date(2005, 13, 1),
+        date(2005, 0, 1),           date(2005, 4, 31),    date(2005, 1, 0),
+        date(10000, 1, 1),          date(2005, 1, 1, 24), date(2005, 1, 1, 0, 60),
+        date(2005, 1, 1, 0, 0, 60),
     };
     for (const DateFields& f : impossible) {
         SCOPED_TRACE(::testing::Message() << f.year << "-" << f.month << "-" << f.day << " "
-                                        << f.hour << ":" << f.minute << ":" << f.second);
+                                          << f.hour << ":" << f.minute << ":" << f.second);
         EXPECT_FALSE(serialFromFields(f, true));
     }
     EXPECT_TRUE(serialFromFields(date(2004, 2, 29), true));
@@ -110,9 +109,9 @@ TEST(FieldsFromSerial, SplitsSerialsIntoCalendarFields) {
 }
 
 TEST(FieldsFromSerial, RefusesSerialsOutsideTheCalendar) {
-    for (double serial : {kLastSerial + 0.5, kFirstSerial - 1, 3000000.0,
-                          std::numeric_limits<double>::quiet_NaN(),
-                          std::numeric_limits<double>::infinity()}) {
+    for (double serial :
+         {kLastSerial + 0.5, kFirstSerial - 1, 3000000.0, std::numeric_limits<double>::quiet_NaN(),
+          std::numeric_limits<double>::infinity()}) {
         SCOPED_TRACE(serial);
         EXPECT_FALSE(fieldsFromSerial(serial));
     }

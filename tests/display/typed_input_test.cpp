@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 
 namespace vexa::display {
 namespace {
@@ -68,10 +69,12 @@ void expectParsed(const InputCase& c, InputMode mode) {
 
 class TypedInput : public ::testing::Test {
 protected:
-    TypedInput() { setCurrentYearFunction([] { return kThisYear; }); }
+    TypedInput() {
+        setCurrentYearFunction([] { return kThisYear; });
+    }
     ~TypedInput() override { setCurrentYearFunction(nullptr); }
 
-    static void expectAll(const LocaleSettings& settings, std::initializer_list<InputCase> cases,
+    static void expectAll(const LocaleSettings& settings, std::span<const InputCase> cases,
                           InputMode mode = InputMode::CellEntry) {
         const ScopedSettings scoped(settings);
         for (const InputCase& c : cases)
@@ -80,7 +83,7 @@ protected:
 };
 
 TEST_F(TypedInput, NumbersPercentagesAndBooleans) {
-    expectAll(test::unitedStates(), {
+    const InputCase cases[] = {
         {u"", Is::Empty},
         {u"12", Is::Number, 12},
         {u" 12 ", Is::Number, 12},
@@ -118,22 +121,24 @@ TEST_F(TypedInput, NumbersPercentagesAndBooleans) {
         {u"12 abc", Is::Text},
         {u"   ", Is::Text},
         {u"\u00e912", Is::Text},
-    });
+    };
+    expectAll(test::unitedStates(), cases);
 }
 
 TEST_F(TypedInput, ApostrophesAndFormulas) {
-    expectAll(test::unitedStates(), {
+    const InputCase cases[] = {
         {u"'123", Is::Text, 0, kNoFormatHint, u"123"},
         {u"'=A1", Is::Text, 0, kNoFormatHint, u"=A1"},
         {u"'", Is::Text, 0, kNoFormatHint, u""},
         {u"=A1+1", Is::Formula},
         {u"=", Is::Formula},
         {u" =A1", Is::Text},
-    });
+    };
+    expectAll(test::unitedStates(), cases);
 }
 
 TEST_F(TypedInput, DatesAndTimesMonthFirst) {
-    expectAll(test::unitedStates(), {
+    const InputCase cases[] = {
         {u"1/2/2005", Is::Date, day(2005, 1, 2), kShortDateFormat},
         {u"1/2/05", Is::Date, day(2005, 1, 2), kShortDateFormat},
         {u"1/2/29", Is::Date, day(2029, 1, 2), kShortDateFormat},
@@ -177,11 +182,12 @@ TEST_F(TypedInput, DatesAndTimesMonthFirst) {
         {u"12/29/1899 6:00", Is::Date, -1.25, kDateTimeFormat},
         {u"99999999999999999999/1/2005", Is::Text},
         {u"1:99999999999999999999", Is::Text},
-    });
+    };
+    expectAll(test::unitedStates(), cases);
 }
 
 TEST_F(TypedInput, DatesDayFirstWithCommaDecimals) {
-    expectAll(test::germany(), {
+    const InputCase germanyCases[] = {
         {u"1,5", Is::Number, 1.5},
         {u"1.5", Is::Text},
         {u",5", Is::Number, 0.5},
@@ -192,21 +198,24 @@ TEST_F(TypedInput, DatesDayFirstWithCommaDecimals) {
         {u"12.31.2005", Is::Text},
         {u"1.2.2005 8:30", Is::Date, day(2005, 2, 1) + timeOfDay(8, 30), kDateTimeFormat},
         {u"1/2/2005", Is::Text},
-    });
-    expectAll(test::britain(), {
+    };
+    expectAll(test::germany(), germanyCases);
+    const InputCase britainCases[] = {
         {u"1/2/2005", Is::Date, day(2005, 2, 1), kShortDateFormat},
         {u"29/2/2005", Is::Text},
         {u"30/12/", Is::Date, day(kThisYear, 12, 30), kShortDateFormat},
-    });
+    };
+    expectAll(test::britain(), britainCases);
 }
 
 TEST_F(TypedInput, DatesYearFirst) {
-    expectAll(test::sweden(), {
+    const InputCase cases[] = {
         {u"2005-1-2", Is::Date, day(2005, 1, 2), kShortDateFormat},
         {u"05-1-2", Is::Date, day(2005, 1, 2), kShortDateFormat},
         {u"3-4-", Is::Date, day(kThisYear, 3, 4), kShortDateFormat},
         {u"2005-2-30", Is::Text},
-    });
+    };
+    expectAll(test::sweden(), cases);
 }
 
 TEST_F(TypedInput, DesignatorsComeFromTheLocale) {
@@ -216,27 +225,26 @@ TEST_F(TypedInput, DesignatorsComeFromTheLocale) {
     LocaleSettings dotted = test::unitedStates();
     dotted.amText = u"a.m.";
     dotted.pmText = u"p.m.";
-    expectAll(withoutDayPeriods, {
+    const InputCase withoutDayPeriodsCases[] = {
         {u"12:30", Is::Date, timeOfDay(12, 30), kHourMinuteFormat},
         {u"12:30 PM", Is::Text},
-    });
-    expectAll(dotted, {
+    };
+    expectAll(withoutDayPeriods, withoutDayPeriodsCases);
+    const InputCase dottedCases[] = {
         {u"2:15 P.M.", Is::Date, timeOfDay(14, 15), kHourMinuteDesignatorFormat},
         {u"2:15 PM", Is::Text},
-    });
+    };
+    expectAll(dotted, dottedCases);
 }
 
 TEST_F(TypedInput, NumbersOnlyModeGivesEmptyForTextsAndFormulas) {
-    expectAll(test::unitedStates(), {
-        {u"12", Is::Number, 12},
-        {u"12%", Is::Number, 0.12, kPercentFormat},
-        {u"TRUE", Is::Boolean, 1},
-        {u"1/2/2005", Is::Date, day(2005, 1, 2), kShortDateFormat},
-        {u"abc", Is::Empty},
-        {u"=1", Is::Empty},
-        {u"'12", Is::Empty},
-        {u"2/30/2005", Is::Empty},
-    }, InputMode::NumbersOnly);
+    const InputCase cases[] = {
+        {u"12", Is::Number, 12},   {u"12%", Is::Number, 0.12, kPercentFormat},
+        {u"TRUE", Is::Boolean, 1}, {u"1/2/2005", Is::Date, day(2005, 1, 2), kShortDateFormat},
+        {u"abc", Is::Empty},       {u"=1", Is::Empty},
+        {u"'12", Is::Empty},       {u"2/30/2005", Is::Empty},
+    };
+    expectAll(test::unitedStates(), cases, InputMode::NumbersOnly);
 }
 
 struct ConversionCase {
@@ -279,12 +287,9 @@ struct LiteralCase {
 TEST_F(TypedInput, LiteralReadersTellWhereTheyStopped) {
     const ScopedSettings us(test::unitedStates());
     const LiteralCase dates[] = {
-        {u"1/2/2005+1", LiteralStatus::Read, 8},
-        {u"1/2/2005 +1", LiteralStatus::Read, 9},
-        {u"12:30 PM)", LiteralStatus::Read, 8},
-        {u"12:30 XY", LiteralStatus::Read, 5},
-        {u"3/4*2", LiteralStatus::Absent, 0},
-        {u"2/30/2005", LiteralStatus::Invalid, 0},
+        {u"1/2/2005+1", LiteralStatus::Read, 8}, {u"1/2/2005 +1", LiteralStatus::Read, 9},
+        {u"12:30 PM)", LiteralStatus::Read, 8},  {u"12:30 XY", LiteralStatus::Read, 5},
+        {u"3/4*2", LiteralStatus::Absent, 0},    {u"2/30/2005", LiteralStatus::Invalid, 0},
         {u"abc", LiteralStatus::Absent, 0},
     };
     for (const LiteralCase& c : dates) {
