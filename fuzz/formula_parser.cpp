@@ -24,14 +24,17 @@ model::Workbook& freshWorkbook() {
 
 void compileAndPrint(model::Workbook& book, std::u16string_view text, bool taskMode,
                      char16_t decimal, char16_t list) {
+    display::LocaleSettings settings;
+    settings.decimalSeparator = decimal;
+    settings.listSeparator = list;
+    display::setLocaleSettings(settings);
     formula::CompileOptions options;
     options.origin = formula::FormulaOrigin{5, 3, 0};
     options.taskMode = taskMode;
-    options.locale = formula::FormulaLocale{decimal, list};
     model::clearError();
     const formula::CompileResult result = formula::compile(text, book, options);
     if (result.ok() && !result.code.empty()) {
-        const auto printed = formula::printFormula(result.code, options.origin, book, options.locale);
+        const auto printed = formula::printFormula(result.code, options.origin, book);
         model::clearError();
         if (printed && !taskMode) {
             const formula::CompileResult again = formula::compile(*printed, book, options);

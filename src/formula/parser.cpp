@@ -1,6 +1,7 @@
 #include "parser.h"
 
 #include "function_table.h"
+#include "printer.h"
 #include "tokenizer.h"
 
 namespace vexa::formula {
@@ -392,10 +393,40 @@ void Parser::ifCall() {
 
 } // namespace
 
+namespace {
+
+// Task code is written with "." and ","; the regional settings are switched for the duration
+// of its compilation, since the literal readers follow them.
+class TaskSeparators {
+public:
+    explicit TaskSeparators(bool taskMode) : active_(taskMode) {
+        if (!active_)
+            return;
+        saved_ = display::localeSettings();
+        display::LocaleSettings task = saved_;
+        task.decimalSeparator = u'.';
+        task.listSeparator = u',';
+        display::setLocaleSettings(task);
+    }
+    ~TaskSeparators() {
+        if (active_)
+            display::setLocaleSettings(saved_);
+    }
+    TaskSeparators(const TaskSeparators&) = delete;
+    TaskSeparators& operator=(const TaskSeparators&) = delete;
+
+private:
+    bool active_;
+    display::LocaleSettings saved_;
+};
+
+} // namespace
+
 CompileResult compile(std::u16string_view text, model::Workbook& book,
                       const CompileOptions& options) {
     if (!text.empty() && text.front() == u'=')
         text.remove_prefix(1);
+    const TaskSeparators separators(options.taskMode);
     if (model::errorPending()) {
         CompileResult refused;
         refused.errorOffset = 0;
@@ -442,9 +473,25 @@ int defineName(model::Workbook& book, std::u16string_view name, std::u16string_v
     return book.setName(name, code);
 }
 
+namespace {
+
+std::u16string formulaCellText(std::int32_t record) {
+    const model::Formula& formula = model::formulaStore()[record];
+    const model::Workbook* book = model::currentWorkbook();
+    if (!book || formula.code == model::kNoHandle)
+        return u"=!!Err";
+    const FormulaOrigin origin{formula.row, formula.column, formula.sheet};
+    const auto text = printFormula(model::formulaPool().code(formula.code), origin, *book);
+    model::clearError();
+    return text.value_or(u"=!!Err");
+}
+
+} // namespace
+
 void installModelHooks() {
     model::FormulaPool::setCodeFreeHook(&releaseCodeContents);
     model::setSheetDeletionFixup(&fixSheetDeletion);
+    display::setFormulaTextFunction(&formulaCellText);
 }
 
 } // namespace vexa::formula

@@ -4,7 +4,7 @@
 
 #include "code.h"
 
-#include "model/model.h"
+#include "display/display.h"
 
 #include <cstdint>
 #include <string>
@@ -22,16 +22,11 @@ public:
     virtual int findTask(std::u16string_view name) const = 0;
 };
 
-// The regional characters of formula text.
-struct FormulaLocale {
-    char16_t decimalSeparator = u'.';
-    char16_t listSeparator = u',';
-};
-
+// Cell formulas use the regional decimal and list separators; task code always uses "." and
+// "," so that it reads the same on every device.
 struct CompileOptions {
     FormulaOrigin origin;
     bool taskMode = false;
-    FormulaLocale locale;
     const TaskScope* taskScope = nullptr;
 };
 
@@ -55,8 +50,8 @@ std::int32_t compileToPool(std::u16string_view text, model::Workbook& book,
 int defineName(model::Workbook& book, std::u16string_view name, std::u16string_view text,
                const CompileOptions& options);
 
-// Installs the formula layer's hooks into the model: releasing the texts of freed code and
-// fixing references when a sheet is deleted.
+// Installs the formula layer's hooks into the layers below: releasing the texts of freed
+// code, fixing references when a sheet is deleted, and showing formula cells as their text.
 void installModelHooks();
 
 } // namespace vexa::formula

@@ -3,8 +3,6 @@
 #include "function_table.h"
 #include "reference.h"
 
-#include <charconv>
-#include <cmath>
 #include <vector>
 
 namespace vexa::formula {
@@ -45,18 +43,6 @@ bool isBinaryOperator(Opcode opcode) {
     return false;
 }
 
-std::u16string numberText(double value, char16_t decimalSeparator) {
-    char digits[400];
-    const double magnitude = std::fabs(value);
-    const bool plain = magnitude == 0 || (magnitude >= 1e-5 && magnitude < 1e15);
-    const auto format = plain ? std::chars_format::fixed : std::chars_format::scientific;
-    const auto end = std::to_chars(digits, digits + sizeof digits, value, format).ptr;
-    std::u16string text;
-    for (const char* c = digits; c != end; ++c)
-        text += *c == '.' ? decimalSeparator : static_cast<char16_t>(*c);
-    return text;
-}
-
 std::u16string quotedText(std::u16string_view text) {
     std::u16string quoted = u"\"";
     for (char16_t c : text) {
@@ -78,8 +64,9 @@ std::u16string asciiText(const char* text) {
 class Printer {
 public:
     Printer(std::span<const std::uint8_t> code, const FormulaOrigin& origin,
-            const model::Workbook& book, const FormulaLocale& locale)
-        : code_(code), origin_(origin), book_(book), locale_(locale) {
+            const model::Workbook& book)
+        : code_(code), origin_(origin), book_(book),
+          listSeparator_(display::localeSettings().listSeparator) {
         walkCode(code, [&](Opcode, std::size_t at) { starts_.push_back(at); });
         current_ = static_cast<int>(starts_.size()) - 1;
     }
@@ -107,7 +94,7 @@ private:
     std::span<const std::uint8_t> code_;
     FormulaOrigin origin_;
     const model::Workbook& book_;
-    FormulaLocale locale_;
+    char16_t listSeparator_;
     std::vector<std::size_t> starts_;
     int current_ = -1;
     int depth_ = 0;
@@ -172,8 +159,10 @@ std::u16string Printer::primary() {
         return call();
     std::u16string text;
     switch (op) {
-    case Opcode::Number: text = numberText(operand<double>(), locale_.decimalSeparator); break;
-    case Opcode::DateTime: text = numberText(operand<double>(), locale_.decimalSeparator); break;
+    case Opcode::Number:
+        text = display::valueToText(model::CellValue::number(operand<double>()));
+        break;
+    case Opcode::DateTime: text = display::dateToText(operand<double>()); break;
     case Opcode::Text:
         text = quotedText(model::stringPool().text(operand<std::int32_t>()));
         break;
@@ -224,7 +213,7 @@ std::u16string Printer::call() {
                (opcode() == Opcode::Jump || opcode() == Opcode::JumpIfFalse))
             --current_;
         const std::u16string argument = level(Comparison);
-        arguments = k == 0 ? argument : argument + locale_.listSeparator + arguments;
+        arguments = k == 0 ? argument : argument + listSeparator_ + arguments;
     }
     const std::u16string name = entry && entry->name ? asciiText(entry->name) : u"!!Err";
     return name + u"(" + arguments + u")";
@@ -234,9 +223,8 @@ std::u16string Printer::call() {
 
 std::optional<std::u16string> printFormula(std::span<const std::uint8_t> code,
                                            const FormulaOrigin& origin,
-                                           const model::Workbook& book,
-                                           const FormulaLocale& locale) {
-    return Printer(code, origin, book, locale).run();
+                                           const model::Workbook& book) {
+    return Printer(code, origin, book).run();
 }
 
 } // namespace vexa::formula

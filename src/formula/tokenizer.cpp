@@ -3,7 +3,6 @@
 #include "function_table.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 
 namespace vexa::formula {
@@ -28,10 +27,9 @@ void restoreError(model::ErrorCode saved) {
 
 Tokenizer::Tokenizer(std::u16string_view text, model::Workbook& book,
                      const CompileOptions& options)
-    : cursor_{text, 0}, book_(book), options_(options) {
-    if (options_.taskMode)
-        options_.locale = FormulaLocale{};
-}
+    : cursor_{text, 0}, book_(book), options_(options),
+      decimalSeparator_(display::localeSettings().decimalSeparator),
+      listSeparator_(display::localeSettings().listSeparator) {}
 
 void Tokenizer::next() {
     token_ = Token{};
@@ -52,11 +50,11 @@ void Tokenizer::next() {
                                              : TokenKind::CellReference);
     } else if (isNameLetter(c) || c == u'_' || c == u'\'' || c == u'[') {
         readName();
-    } else if (isDigit(c) || c == options_.locale.decimalSeparator) {
-        readNumber();
+    } else if (isDigit(c) || c == decimalSeparator_) {
+        readNumberOrDate();
     } else if (c == u'"') {
         readString();
-    } else if (c == options_.locale.listSeparator) {
+    } else if (c == listSeparator_) {
         ++cursor_.position;
         setKind(TokenKind::ListSeparator);
     } else {
@@ -193,48 +191,30 @@ void Tokenizer::readSheetPrefixToken() {
         setKind(TokenKind::SheetPrefix);
 }
 
-void Tokenizer::readNumber() {
-    const char16_t decimal = options_.locale.decimalSeparator;
-    std::string digits;
-    auto takeDigits = [&] {
-        while (isDigit(cursor_.peek())) {
-            digits += static_cast<char>(cursor_.peek());
-            ++cursor_.position;
-        }
-    };
-    takeDigits();
-    if (cursor_.peek() == decimal) {
-        digits += '.';
-        ++cursor_.position;
-        takeDigits();
+// Numbers and date/time literals read exactly as typed input reads them.
+void Tokenizer::readNumberOrDate() {
+    const display::DateTimeLiteral date = display::readDateTimeLiteral(cursor_.text, cursor_.position);
+    if (date.status == display::LiteralStatus::Invalid) {
+        model::setError(model::ErrorCode::InvalidDateTime);
+        return;
     }
-    const char16_t e = cursor_.peek();
-    const char16_t sign = cursor_.peek(1);
-    const bool signedExponent = (sign == u'+' || sign == u'-') && isDigit(cursor_.peek(2));
-    if ((e == u'e' || e == u'E') && (isDigit(sign) || signedExponent)) {
-        digits += 'e';
-        ++cursor_.position;
-        if (signedExponent) {
-            digits += static_cast<char>(sign);
-            ++cursor_.position;
-        }
-        takeDigits();
+    if (date.status == display::LiteralStatus::Read) {
+        cursor_.position = date.end;
+        token_.number = date.serial;
+        setKind(TokenKind::DateTime);
+        return;
     }
-    if (digits == ".") {
+    const display::NumberLiteral number = display::readNumberLiteral(cursor_.text, cursor_.position);
+    if (number.status == display::LiteralStatus::Absent) {
         model::setError(model::ErrorCode::UnexpectedCharacter);
         return;
     }
-    double value = 0;
-    const auto [end, status] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    const bool underflow = status == std::errc::result_out_of_range &&
-                           digits.find("e-") != std::string::npos;
-    if (underflow) {
-        value = 0;
-    } else if (status != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value)) {
+    if (number.status == display::LiteralStatus::Invalid || !std::isfinite(number.value)) {
         model::setError(model::ErrorCode::NumberOutOfBounds);
         return;
     }
-    token_.number = value;
+    cursor_.position = number.end;
+    token_.number = number.value;
     setKind(TokenKind::Number);
 }
 

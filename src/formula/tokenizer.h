@@ -79,13 +79,15 @@ private:
     bool tryReference();
     bool classifyWord(std::u16string_view word);
     void readSheetPrefixToken();
-    void readNumber();
+    void readNumberOrDate();
     void readString();
     void setKind(TokenKind kind) { token_.kind = kind; }
 
     Cursor cursor_;
     model::Workbook& book_;
     CompileOptions options_;
+    char16_t decimalSeparator_;
+    char16_t listSeparator_;
     Token token_;
     std::size_t tokenStart_ = 0;
 };

@@ -20,6 +20,7 @@ class FormulaTest : public ::testing::Test {
 protected:
     void SetUp() override {
         model::clearError();
+        display::setLocaleSettings(display::LocaleSettings{});
         installModelHooks();
         book = &model::createWorkbook(3);
         book->addSheet(u"My data");
@@ -28,6 +29,7 @@ protected:
         book->setName(u"Interest", model::formulaPool().addCode(one));
     }
     void TearDown() override {
+        display::setLocaleSettings(display::LocaleSettings{});
         model::destroyCurrentWorkbook();
         model::clearError();
     }
@@ -52,7 +54,7 @@ protected:
             return "error " + std::to_string(code);
         }
         const auto printed =
-            printFormula(result.code, optionsFor(column, row).origin, *book, base.locale);
+            printFormula(result.code, optionsFor(column, row).origin, *book);
         releaseCodeContents(result.code);
         return printed ? u8(*printed) : "print error";
     }
@@ -67,6 +69,15 @@ protected:
         const int code = static_cast<int>(model::currentError());
         model::clearError();
         return code;
+    }
+
+    // Comma decimals and semicolon lists, as in much of Europe.
+    static void useCommaLocale() {
+        display::LocaleSettings comma;
+        comma.decimalSeparator = u',';
+        comma.listSeparator = u';';
+        comma.thousandsSeparator = u".";
+        display::setLocaleSettings(comma);
     }
 
     model::Workbook* book = nullptr;

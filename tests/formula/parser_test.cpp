@@ -82,6 +82,8 @@ TEST_F(Parsing, EveryCompileErrorHasACase) {
         {"=Sheet2 A1", E::ExclamationExpected},
         {"=Sheet2!3", E::ReferenceExpectedAfterExclamation},
         {"=)", E::RedundantParenthesis},
+        {"=2/30/2005", E::InvalidDateTime},
+        {"=12:60", E::InvalidDateTime},
         {"=x", E::UnknownName},
         {"=Sheet9!A1", E::UnknownName},
         {"=MsgBox(\"x\")", E::UnknownName},
@@ -113,7 +115,7 @@ TEST_F(Parsing, ArgumentCountsFollowTheTable) {
 
 TEST_F(Parsing, TaskModeAcceptsTaskFunctionsAndFixedSeparators) {
     EXPECT_EQ(errorOf("MsgBox(\"x\")", true), 0);
-    base.locale = FormulaLocale{u',', u';'};
+    useCommaLocale();
     EXPECT_EQ(errorOf("=Sum(1;2)"), 0);
     const CompileResult cell = compileAt("=SUM(1,2)");
     ASSERT_TRUE(cell.ok());

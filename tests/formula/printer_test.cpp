@@ -44,7 +44,7 @@ TEST_F(Printing, DeeplyNestedForeignCodeIsRefused) {
 }
 
 TEST_F(Printing, CommaLocalePrintsItsSeparators) {
-    base.locale = FormulaLocale{u',', u';'};
+    useCommaLocale();
     EXPECT_EQ(roundTrip("=Sum(1,5;2)"), "=Sum(1,5;2)");
 }
 

@@ -34,8 +34,9 @@ std::vector<RoundTripCase> operatorCases() {
     for (const char* a : operators) {
         for (const char* b : operators) {
             for (const std::string& text :
-                 {"=1" + std::string(a) + "2" + b + "3", "=(1" + std::string(a) + "2)" + b + "3",
-                  "=1" + std::string(a) + "(2" + b + "3)", "=-1" + std::string(a) + "2%" + b + "-3"})
+                 {"=A1" + std::string(a) + "B2" + b + "C3", "=(A1" + std::string(a) + "B2)" + b + "C3",
+                  "=A1" + std::string(a) + "(B2" + b + "C3)",
+                  "=-A1" + std::string(a) + "B2%" + b + "-C3"})
                 cases.push_back({0, text, text});
         }
     }
