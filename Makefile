@@ -9,8 +9,12 @@ CMAKE_FLAGS += -DVEXA_SANITIZE=ON
 else
 BUILD_DIR ?= build
 endif
+# Warnings are errors unless WERROR=0 is given.
+WERROR ?= 1
 ifeq ($(WERROR),1)
 CMAKE_FLAGS += -DVEXA_WERROR=ON
+else
+CMAKE_FLAGS += -DVEXA_WERROR=OFF
 endif
 
 .PHONY: deps configure build test run bench fuzz clean

@@ -23,6 +23,8 @@ public:
     void destroy(std::int32_t handle);
     Formula& operator[](std::int32_t handle);
     std::int32_t liveCount() const { return live_; }
+    // One past the highest handle ever given out, for tables indexed by handle.
+    std::int32_t handleLimit() const { return used_; }
 
 private:
     static constexpr std::int32_t kChunkRecords = 4096;
@@ -39,6 +41,7 @@ struct RecalcChain {
     std::int32_t head = kNoHandle;
     std::int32_t tail = kNoHandle;
     bool needsReorder = false;
+    bool circular = false; // the last sort met a cycle
 
     void append(std::int32_t record);
     void unlink(std::int32_t record);

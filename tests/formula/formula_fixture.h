@@ -76,7 +76,7 @@ protected:
         display::LocaleSettings comma;
         comma.decimalSeparator = u',';
         comma.listSeparator = u';';
-        comma.thousandsSeparator = u".";
+        comma.thousandsSeparator.assign(1, u'.');
         display::setLocaleSettings(comma);
     }
 

@@ -36,8 +36,9 @@ TEST(FunctionTable, BlocksAreInTheirBindingPlaces) {
         EXPECT_EQ(entry.name == nullptr, undo);
         EXPECT_EQ(entry.category == FunctionCategory::Task, i >= kFirstUndoOperation);
         EXPECT_LE(entry.minArgs, entry.maxArgs);
-        if (entry.name && std::string_view(entry.name) != "ReadLn")
+        if (entry.name && std::string_view(entry.name) != "ReadLn") {
             EXPECT_NE(entry.description, nullptr);
+        }
     }
     EXPECT_EQ(functionEntry(244).maxArgs, 255);
     EXPECT_EQ(functionEntry(220).minArgs, 40);

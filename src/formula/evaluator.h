@@ -1,0 +1,194 @@
+#pragma once
+// The stack evaluator: runs compiled code on a stack of CellValues, one handler per opcode.
+// Built-in functions run as handlers that take their arguments from the same stack through
+// the argument-access operations below and push exactly one result.
+
+#include "code.h"
+#include "function_table.h"
+
+#include "display/display.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vexa::formula {
+
+class Evaluator;
+using FunctionHandler = void (*)(Evaluator&);
+
+// The handlers of the function table, by index; the engine's start-up installs them. An entry
+// without a handler gives the error Name.
+void setFunctionHandler(int index, FunctionHandler handler);
+FunctionHandler functionHandler(int index);
+
+// A reference as functions receive it.
+struct Reference {
+    int book = 0;
+    int firstSheet = 0;
+    int lastSheet = 0;
+    model::RangeRef range;
+};
+
+// Visits the non-empty cells of a reference: sheet by sheet, rows from the top, left to right
+// within a row. A formula cell gives its last computed value.
+class RangeCursor {
+public:
+    RangeCursor() = default;
+    RangeCursor(const model::Workbook& book, const Reference& reference);
+
+    // The next non-empty value; false at the end. The value holds no reference of its own.
+    bool next(model::CellValue& value);
+    // Where the last value came from.
+    int column() const { return column_; }
+    int row() const { return row_; }
+    int sheetIndex() const { return sheet_; }
+    const Reference& reference() const { return reference_; }
+    int rowCount() const { return reference_.range.lastRow - reference_.range.firstRow + 1; }
+    int columnCount() const {
+        return reference_.range.lastColumn - reference_.range.firstColumn + 1;
+    }
+
+private:
+    bool advanceRow();
+
+    const model::Workbook* book_ = nullptr; // null once the cursor is exhausted
+    Reference reference_;
+    int sheet_ = 0;
+    int row_ = 0;
+    int column_ = 0;     // the column of the last value given
+    int nextColumn_ = 0; // the next column to read in the current row
+    int columnEnd_ = -1; // the last column of the current row that can hold a cell
+};
+
+class Evaluator {
+public:
+    static constexpr int kStackLimit = 380;
+
+    // Runs a formula record and stores its result in the record's cached value (a result
+    // that is not a finite number becomes the error Num). A failed run keeps the old value.
+    bool evaluateFormula(model::Workbook& book, std::int32_t record);
+    // Runs code at an origin and gives its result, owned by the caller; with dereference
+    // clear a reference result stays a reference. None when the run failed.
+    std::optional<model::CellValue> evaluate(model::Workbook& book,
+                                             std::span<const std::uint8_t> code,
+                                             const FormulaOrigin& origin, bool dereference);
+
+    // ---- argument access: arguments are taken last first -----------------------------------
+    int argumentCount() const { return argumentCount_; }
+    model::Workbook& workbook() const { return *book_; }
+    const FormulaOrigin& origin() const { return origin_; }
+
+    double takeNumber();
+    // Whether the number last taken with takeNumber or takeDateNumber was a date.
+    bool lastWasDate() const { return lastWasDate_; }
+    double takeDateNumber();
+    bool takeBoolean();
+    std::int32_t takeInteger();
+    // A StringPool handle owned by the caller (-1 is the empty text).
+    std::int32_t takeText();
+    std::u16string takeTextCopy();
+    // The error code of an Error value; 0 (released) for anything else.
+    std::int32_t takeError();
+    // The top value unchanged, owned by the caller.
+    model::CellValue takeValue();
+    // A cursor over a reference argument; false (the value stays on the stack) for any
+    // other value.
+    bool takeRange(RangeCursor& cursor);
+    // Error Ref becomes pending when the value is no reference.
+    Reference takeReference();
+    // As takeReference; a reference into another workbook is also an error.
+    Reference takeLocalReference();
+    // Four integers: first column, last column, first row, last row (taken last first).
+    model::RangeRef takeIntegerRange();
+    void discard(int count);
+    // When an error is pending: pushes it as the result, clears it and answers false.
+    bool takePendingError();
+    void setPendingError(model::ErrorValue error) { pendingError_ = static_cast<int>(error); }
+    void setPendingErrorCode(std::int32_t code) { pendingError_ = code; }
+    bool errorPending() const { return pendingError_ >= 0; }
+    // The kind of the top value (after dereferencing when asked), for functions that test.
+    model::ValueKind topKind(bool dereference);
+
+    void pushNumber(double value);
+    void pushDateNumber(double value);
+    void pushBoolean(bool value);
+    void pushInteger(std::int32_t value);
+    void pushError(model::ErrorValue error);
+    void pushErrorCode(std::int32_t code);
+    void pushText(std::u16string_view text);
+    // Pushes a text handle the caller owns.
+    void pushOwnedText(std::int32_t handle);
+    // Pushes a value the caller owns.
+    void pushValue(const model::CellValue& value);
+
+    // The value a cell shows to formulas: a formula's cached result; owned copy.
+    model::CellValue cellValue(int sheet, int column, int row) const;
+
+    std::size_t stackDepth() const { return stack_.size(); }
+
+private:
+    struct Registers {
+        std::span<const std::uint8_t> code;
+        std::size_t cursor = 0;
+        FormulaOrigin origin;
+        std::int32_t pendingError = -1;
+        int argumentCount = 0;
+        int nameDepth = 0;
+        std::size_t base = 0;
+        model::Workbook* book = nullptr;
+        std::vector<std::span<const std::uint8_t>> callers;
+    };
+    Registers saveRegisters() const;
+    void restoreRegisters(Registers saved);
+    bool run();
+    void dereferenceTop();
+    model::CellValue pop();
+    model::CellValue& top() { return stack_.back(); }
+    void push(const model::CellValue& value);
+    void fail();
+
+    template <class T> T operand(std::size_t offset = 0) const {
+        return readOperand<T>(code_, cursor_ + offset);
+    }
+
+    // One handler per opcode, in opcode order.
+#define VEXA_OPCODE(value, name, operandBytes, effect) void op##name();
+#include "opcodes.def"
+#undef VEXA_OPCODE
+    using OpcodeHandler = void (Evaluator::*)();
+    static const std::array<OpcodeHandler, kOpcodeCount> kOpcodeHandlers;
+
+    void arithmetic(Opcode opcode);
+    void comparison(Opcode opcode);
+    void compareWithEmpty(Opcode base);
+    void compareNumbers(Opcode base);
+    void negatePartner();
+    bool skipIfWithError(std::size_t falseTarget, std::int32_t error);
+    void pushReference(model::ValueKind kind, const Reference& reference);
+    std::optional<model::CellValue> cellFromRange(const Reference& reference, bool qualified);
+
+    std::vector<model::CellValue> stack_;
+    std::span<const std::uint8_t> code_;
+    std::size_t cursor_ = 0;
+    FormulaOrigin origin_;
+    std::int32_t pendingError_ = -1;
+    int argumentCount_ = 0;
+    int nameDepth_ = 0;
+    std::size_t base_ = 0;
+    bool running_ = true;
+    bool ok_ = true;
+    bool lastWasDate_ = false;
+    model::Workbook* book_ = nullptr;
+    std::vector<std::span<const std::uint8_t>> callers_; // code of the names' callers
+};
+
+Evaluator& evaluator();
+
+// The value kinds of references on the stack.
+bool isReference(model::ValueKind kind);
+
+} // namespace vexa::formula
