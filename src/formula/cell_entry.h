@@ -1,0 +1,27 @@
+#pragma once
+// Cell entry: what a user types into a cell becomes its value. A formula is compiled, stored
+// and registered; then the workbook is recalculated.
+
+#include "parser.h"
+#include "reference.h"
+
+#include <optional>
+#include <string_view>
+
+namespace vexa::formula {
+
+struct EntryResult {
+    bool ok = true;
+    int errorOffset = -1; // where a formula's compile error happened; its code is pending
+};
+
+// Types the text into a cell of a sheet. A cell whose number format is the text format keeps
+// the characters as typed; a new date, time or percentage gives the cell a fitting format
+// unless it already has one of that kind.
+EntryResult enterCell(model::Workbook& book, int sheet, int column, int row,
+                      std::u16string_view text);
+
+// The cell a reference text names on the first sheet ("B7", "$C$3"); none when it is no cell.
+std::optional<CellPosition> parseCellName(std::u16string_view text);
+
+} // namespace vexa::formula

@@ -1,0 +1,42 @@
+#pragma once
+// A workbook for evaluating formulas from outside: cells are typed in as a user would type
+// them, and each formula is evaluated as if entered in one cell. The `vexa eval` command and
+// the function tests both use it.
+
+#include "formula/cell_entry.h"
+
+#include <optional>
+#include <string>
+
+namespace vexa::functions {
+
+struct EvalOutput {
+    bool compiled = true;
+    std::string parseError;     // the compile error's message when it did not compile
+    std::string raw;            // the result as KIND, a tab, VALUE
+    std::u16string displayText; // the cell's display text
+};
+
+class EvalSession {
+public:
+    EvalSession();
+    EvalSession(const EvalSession&) = delete;
+    EvalSession& operator=(const EvalSession&) = delete;
+    ~EvalSession();
+
+    model::Workbook& workbook() { return *book_; }
+    // Types text into a cell of the first sheet ("A1", "$B$2"); false with a message when the
+    // reference names no cell or a formula does not compile.
+    bool set(std::u16string_view cell, std::u16string_view text, std::string& error);
+    // Evaluates a formula (the leading "=" optional) as if entered at the cell; the cell's
+    // previous content comes back afterwards.
+    EvalOutput evaluate(std::u16string_view formula, formula::CellPosition at);
+
+private:
+    model::Workbook* book_;
+};
+
+// A value as `vexa eval --raw` prints it: KIND, a tab, VALUE.
+std::string rawValueText(const model::CellValue& value);
+
+} // namespace vexa::functions

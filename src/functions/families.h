@@ -1,0 +1,8 @@
+#pragma once
+// The installers of the function families; each lives in the family's own file.
+
+namespace vexa::functions {
+
+void installMathFunctions();
+
+} // namespace vexa::functions

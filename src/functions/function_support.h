@@ -1,0 +1,36 @@
+#pragma once
+// Helpers shared by the function families: installing handlers by name, and the walks that
+// aggregates make over their arguments.
+
+#include "formula/evaluator.h"
+
+namespace vexa::functions {
+
+using formula::Evaluator;
+using formula::FunctionId;
+using formula::RangeCursor;
+using model::CellValue;
+using model::ErrorValue;
+using model::ValueKind;
+
+inline void install(FunctionId id, formula::FunctionHandler handler) {
+    formula::setFunctionHandler(static_cast<int>(id), handler);
+}
+
+// Takes the arguments last first: a reference argument gives each non-empty cell to
+// `cell`, any other argument is left on the stack for `value` to take. The first error met
+// (the leftmost argument, the last cell of a range) becomes pending.
+template <class Cell, class Value> void forEachArgument(Evaluator& e, Cell&& cell, Value&& value) {
+    for (int k = e.argumentCount(); k > 0; --k) {
+        RangeCursor cursor;
+        if (!e.takeRange(cursor)) {
+            value();
+            continue;
+        }
+        CellValue v;
+        while (cursor.next(v))
+            cell(v);
+    }
+}
+
+} // namespace vexa::functions
