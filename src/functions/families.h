@@ -1,8 +1,12 @@
 #pragma once
 // The installers of the function families; each lives in the family's own file.
 
+#include <cstdint>
+
 namespace vexa::functions {
 
 void installMathFunctions();
+// Fixes the sequence of Rand, for tests.
+void setRandomSeed(std::uint32_t seed);
 
 } // namespace vexa::functions
