@@ -20,7 +20,7 @@ class FormulaTest : public ::testing::Test {
 protected:
     void SetUp() override {
         model::clearError();
-        display::setLocaleSettings(display::LocaleSettings{});
+        display::install(display::LocaleSettings{});
         installModelHooks();
         book = &model::createWorkbook(3);
         book->addSheet(u"My data");
