@@ -101,6 +101,7 @@ bool RangeCursor::advanceRow() {
             continue;
         }
         const model::Row* record = sheet.rowAt(row_);
+        cells_ = record->cells.data();
         nextColumn_ = std::max<int>(reference_.range.firstColumn, record->firstColumn);
         columnEnd_ = std::min<int>(reference_.range.lastColumn, record->cells.size() - 1);
         if (nextColumn_ <= columnEnd_)
@@ -116,7 +117,9 @@ bool RangeCursor::next(CellValue& value) {
             continue;
         }
         const int column = nextColumn_++;
-        book_->sheet(sheet_).valueAt(column, row_, value);
+        const CellValue& stored = cells_[column].value;
+        value = stored.kind == ValueKind::FormulaLink ? model::formulaStore()[stored.asInteger()].result
+                                                      : stored;
         if (value.kind != ValueKind::Empty) {
             column_ = column;
             return true;
@@ -138,9 +141,9 @@ Evaluator& evaluator() {
     return instance;
 }
 
-Evaluator::Registers Evaluator::saveRegisters() const {
+Evaluator::Registers Evaluator::saveRegisters() {
     return Registers{code_, cursor_, origin_, pendingError_, argumentCount_, nameDepth_,
-                     base_,  book_, callers_};
+                     base_,  book_, std::move(callers_)};
 }
 
 void Evaluator::restoreRegisters(Registers saved) {

@@ -62,6 +62,7 @@ private:
     int column_ = 0;     // the column of the last value given
     int nextColumn_ = 0; // the next column to read in the current row
     int columnEnd_ = -1; // the last column of the current row that can hold a cell
+    const model::Cell* cells_ = nullptr; // the current row's slots
 };
 
 class Evaluator {
@@ -142,7 +143,7 @@ private:
         model::Workbook* book = nullptr;
         std::vector<std::span<const std::uint8_t>> callers;
     };
-    Registers saveRegisters() const;
+    Registers saveRegisters();
     void restoreRegisters(Registers saved);
     bool run();
     void dereferenceTop();
