@@ -60,6 +60,28 @@ std::u16string asciiText(const char* text) {
     return out;
 }
 
+// Whether a text ends like the start of a date literal: digits, the separator and digits,
+// the first digits beginning a token. Another separator and number after it would be read
+// as one date ("1/2" then "/3").
+bool endsLikeDateStart(std::u16string_view text, char16_t separator, char16_t decimal) {
+    std::size_t i = text.size();
+    auto skipDigitsBack = [&] {
+        const std::size_t end = i;
+        while (i > 0 && isDigit(text[i - 1]))
+            --i;
+        return i < end;
+    };
+    if (!skipDigitsBack() || i == 0 || text[i - 1] != separator)
+        return false;
+    --i;
+    if (!skipDigitsBack())
+        return false;
+    if (i == 0)
+        return true;
+    const char16_t before = text[i - 1];
+    return !(isNameCharacter(before) || before == u'$' || before == decimal);
+}
+
 // Reads the code backwards, one instruction at a time, and builds each operand's text.
 class Printer {
 public:
@@ -141,9 +163,16 @@ std::u16string Printer::binary(Level at) {
     const char16_t* text = binaryOperatorText(opcode(), at);
     if (!text)
         return level(next);
+    const Opcode op = opcode();
     --current_;
     const std::u16string right = level(next);
-    const std::u16string left = level(at);
+    std::u16string left = level(at);
+    // An operator written with the date separator must not join two numbers into a date.
+    const display::LocaleSettings& settings = display::localeSettings();
+    const bool dateOperator = (op == Opcode::Divide && settings.dateSeparator == u'/') ||
+                              (op == Opcode::Subtract && settings.dateSeparator == u'-');
+    if (dateOperator && endsLikeDateStart(left, settings.dateSeparator, settings.decimalSeparator))
+        left = u"(" + left + u")";
     return left + text + right;
 }
 

@@ -24,6 +24,13 @@ TEST_F(Printing, ForeignCodeWithoutMarkersKeepsItsMeaning) {
     EXPECT_EQ(u8(*printFormula(code, {}, *book)), "=1-(2-3)");
 }
 
+TEST_F(Printing, DivisionsNeverPrintAsADate) {
+    EXPECT_EQ(roundTrip("=0.000/4/5001"), "=(0/4)/5001");
+    EXPECT_EQ(roundTrip("=(1/2)/A1"), "=(1/2)/A1");
+    EXPECT_EQ(roundTrip("=1.5/2/3"), "=1.5/2/3");
+    EXPECT_EQ(roundTrip("=Sum(1,8/4/2)"), "=Sum(1,8/4/02)") << "typed, 8/4/2 is a date";
+}
+
 TEST_F(Printing, UnprintableInstructionsShowAsErrors) {
     const std::vector<std::uint8_t> integer = {4, 7, 0, 0};
     EXPECT_EQ(u8(*printFormula(integer, {}, *book)), "=!!Err");

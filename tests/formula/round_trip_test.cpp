@@ -1,5 +1,6 @@
 #include "formula_fixture.h"
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -100,6 +101,27 @@ TEST_F(RoundTrip, CasesFile) {
 TEST_F(RoundTrip, EveryOperatorPairKeepsItsParentheses) {
     for (const RoundTripCase& c : operatorCases())
         check(c);
+}
+
+// Inputs that once broke the compiler or the printer, kept as the fuzzer found them.
+TEST_F(RoundTrip, FuzzerFindingsCompilePrintAndCompileAgain) {
+    for (const auto& entry : std::filesystem::directory_iterator(VEXA_FORMULA_REGRESSIONS)) {
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+        SCOPED_TRACE(entry.path().filename().string());
+        model::clearError();
+        const CompileResult first = compileAt(bytes, 3, 5);
+        model::clearError();
+        if (!first.ok())
+            continue;
+        const auto text = printFormula(first.code, FormulaOrigin{5, 3, 0}, *book);
+        ASSERT_TRUE(text.has_value());
+        const CompileResult second = compileAt(u8(*text), 3, 5);
+        EXPECT_TRUE(second.ok()) << u8(*text);
+        releaseCodeContents(first.code);
+        releaseCodeContents(second.code);
+        model::clearError();
+    }
 }
 
 TEST_F(RoundTrip, EveryCompiledOpcodeIsCovered) {
