@@ -31,12 +31,14 @@ build: configure
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
-# Until the Tovi window exists, the most useful program is the model benchmark.
+# Until the Tovi window exists, the most useful program is the command-line tool:
+#   make run ARGS="eval --set A1=2 '=A1*21'"
+ARGS ?= --help
 run: build
-	@$(BUILD_DIR)/bench/model_bench
+	@$(BUILD_DIR)/src/cli/vexa $(ARGS)
 
 bench: build
-	@$(BUILD_DIR)/bench/model_bench
+	@for b in $(BUILD_DIR)/bench/*_bench; do $$b; done
 
 # libFuzzer targets, built with clang under AddressSanitizer in build-fuzz/.
 fuzz: deps

@@ -1,0 +1,87 @@
+// The `vexa` command line as other tools see it: its output lines and exit status.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct Outcome {
+    std::string output;
+    int status = -1;
+};
+
+// Runs vexa with arguments that the tests write themselves (already quoted for the shell).
+Outcome vexa(const std::string& arguments) {
+    const std::string command = std::string(VEXA_BINARY) + " " + arguments + " 2>&1";
+    Outcome run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    std::array<char, 4096> buffer{};
+    while (std::fgets(buffer.data(), buffer.size(), pipe))
+        run.output += buffer.data();
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST(VexaEval, RawResultsAndSetCells) {
+    const Outcome run = vexa("eval --raw --set A1=2 --set A2==A1*3 '=Sum(A1:A2)+Pi()'");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "number\t11.141592653589793\n");
+}
+
+TEST(VexaEval, DisplayTextIsTheDefault) {
+    const Outcome run = vexa("eval '=1/0' '1+1' '=\"a\"&\"b\"' '=1/2/2005' '=TRUE'");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "!!Div0\n2\nab\n1/2/05\ntrue\n");
+}
+
+TEST(VexaEval, EveryRawKind) {
+    const Outcome run = vexa("eval --raw --set B1=x --set B2=1/2/2005 "
+                         "'=A1' '=2' '=B2' '=B1&\"\t\"' '=1>0' '=1/0'");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "empty\t\nnumber\t2\ndate\t38354\ntext\tx\\t\nbool\tTRUE\nerror\t!!Div0\n");
+}
+
+TEST(VexaEval, ParseErrorsPrintAndExitOne) {
+    const Outcome run = vexa("eval '=1+' '=2'");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "parse-error\tUnexpected end of formula\n2\n");
+}
+
+TEST(VexaEval, FormulasAreEvaluatedAtTheGivenCell) {
+    const Outcome run = vexa("eval --raw --at C3 --set C4=5 '=C4*2' '=C3+1'");
+    EXPECT_EQ(run.output, "number\t10\nnumber\t1\n") << "the cell's own formula is not there";
+}
+
+TEST(VexaEval, UsageErrorsExitTwo) {
+    for (const char* arguments : {"", "eval", "eval --set A1 '=1'", "eval --at nowhere '=1'",
+                                  "frobnicate", "eval --bogus '=1'"}) {
+        SCOPED_TRACE(arguments);
+        const Outcome run = vexa(arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.output.rfind("vexa: ", 0), 0u) << run.output;
+    }
+}
+
+TEST(VexaEval, BadCellsExitOne) {
+    const Outcome run = vexa("eval --set 'A1==1+' '=1'");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("Unexpected end of formula"), std::string::npos);
+}
+
+TEST(Vexa, HelpAndVersion) {
+    const Outcome help = vexa("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("vexa eval"), std::string::npos);
+    const Outcome version = vexa("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output.rfind("vexa ", 0), 0u);
+}
+
+} // namespace
