@@ -60,26 +60,24 @@ std::u16string asciiText(const char* text) {
     return out;
 }
 
-// Whether a text ends like the start of a date literal: digits, the separator and digits,
-// the first digits beginning a token. Another separator and number after it would be read
-// as one date ("1/2" then "/3").
-bool endsLikeDateStart(std::u16string_view text, char16_t separator, char16_t decimal) {
-    std::size_t i = text.size();
-    auto skipDigitsBack = [&] {
-        const std::size_t end = i;
-        while (i > 0 && isDigit(text[i - 1]))
-            --i;
-        return i < end;
-    };
-    if (!skipDigitsBack() || i == 0 || text[i - 1] != separator)
-        return false;
-    --i;
-    if (!skipDigitsBack())
-        return false;
-    if (i == 0)
-        return true;
-    const char16_t before = text[i - 1];
-    return !(isNameCharacter(before) || before == u'$' || before == decimal);
+// Whether joining two operands with the date separator would let a number near the end of
+// the left one start a date literal that runs into the right one ("1/2" and "3" read back as
+// the date 1/2/03).
+bool joinsIntoDate(std::u16string_view left, std::u16string_view joined) {
+    const char16_t decimal = display::localeSettings().decimalSeparator;
+    for (std::size_t start = 0; start < left.size(); ++start) {
+        const bool tokenStart = start == 0 || !(isNameCharacter(left[start - 1]) ||
+                                                left[start - 1] == u'$' ||
+                                                left[start - 1] == decimal);
+        if (!isDigit(left[start]) || !tokenStart)
+            continue;
+        const display::DateTimeLiteral date = display::readDateTimeLiteral(joined, start);
+        const bool runsIn = date.status == display::LiteralStatus::Invalid ||
+                            (date.status == display::LiteralStatus::Read && date.end > left.size());
+        if (runsIn)
+            return true;
+    }
+    return false;
 }
 
 // Reads the code backwards, one instruction at a time, and builds each operand's text.
@@ -166,14 +164,15 @@ std::u16string Printer::binary(Level at) {
     const Opcode op = opcode();
     --current_;
     const std::u16string right = level(next);
-    std::u16string left = level(at);
-    // An operator written with the date separator must not join two numbers into a date.
-    const display::LocaleSettings& settings = display::localeSettings();
-    const bool dateOperator = (op == Opcode::Divide && settings.dateSeparator == u'/') ||
-                              (op == Opcode::Subtract && settings.dateSeparator == u'-');
-    if (dateOperator && endsLikeDateStart(left, settings.dateSeparator, settings.decimalSeparator))
-        left = u"(" + left + u")";
-    return left + text + right;
+    const std::u16string left = level(at);
+    // An operator written with the date separator must not join numbers into a date.
+    const char16_t dateSeparator = display::localeSettings().dateSeparator;
+    const bool dateOperator = (op == Opcode::Divide && dateSeparator == u'/') ||
+                              (op == Opcode::Subtract && dateSeparator == u'-');
+    const std::u16string joined = left + text + right;
+    if (dateOperator && joinsIntoDate(left, joined))
+        return u"(" + left + u")" + text + right;
+    return joined;
 }
 
 std::u16string Printer::primary() {

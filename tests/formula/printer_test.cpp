@@ -28,6 +28,7 @@ TEST_F(Printing, DivisionsNeverPrintAsADate) {
     EXPECT_EQ(roundTrip("=0.000/4/5001"), "=(0/4)/5001");
     EXPECT_EQ(roundTrip("=(1/2)/A1"), "=(1/2)/A1");
     EXPECT_EQ(roundTrip("=1.5/2/3"), "=1.5/2/3");
+    EXPECT_EQ(roundTrip("=A1/13 /1/13/3"), "=(A1/13)/1/13/03") << "a date after a division";
     EXPECT_EQ(roundTrip("=Sum(1,8/4/2)"), "=Sum(1,8/4/02)") << "typed, 8/4/2 is a date";
 }
 
