@@ -441,7 +441,7 @@ void Sheet::setColumnWidth(int first, int last, int width) {
 
 int Sheet::columnStyle(int column) const { return columnRecord(column).style; }
 
-void Sheet::setColumnStyle(int first, int last, int style) {
+template <class Change> void Sheet::changeColumns(int first, int last, Change change) {
     first = std::max(first, 0);
     last = std::min(last, kLastColumn);
     if (first > last)
@@ -450,7 +450,12 @@ void Sheet::setColumnStyle(int first, int last, int style) {
     if (!records)
         return;
     for (int c = first; c <= last; ++c)
-        records[c].style = static_cast<std::int16_t>(style);
+        change(records[c]);
+}
+
+void Sheet::setColumnStyle(int first, int last, int style) {
+    changeColumns(first, last,
+                  [style](ColumnRecord& r) { r.style = static_cast<std::int16_t>(style); });
 }
 
 bool Sheet::isColumnHidden(int column) const {
@@ -458,16 +463,9 @@ bool Sheet::isColumnHidden(int column) const {
 }
 
 void Sheet::setColumnHidden(int first, int last, bool hidden) {
-    first = std::max(first, 0);
-    last = std::min(last, kLastColumn);
-    if (first > last)
-        return;
-    ColumnRecord* records = ensureColumnRecords(last);
-    if (!records)
-        return;
-    for (int c = first; c <= last; ++c)
-        records[c].flags = hidden ? (records[c].flags | kColumnHidden)
-                                  : (records[c].flags & ~kColumnHidden);
+    changeColumns(first, last, [hidden](ColumnRecord& r) {
+        r.flags = hidden ? (r.flags | kColumnHidden) : (r.flags & ~kColumnHidden);
+    });
 }
 
 int Sheet::columnOutlineLevel(int column) const {
@@ -475,16 +473,10 @@ int Sheet::columnOutlineLevel(int column) const {
 }
 
 void Sheet::setColumnOutlineLevel(int first, int last, int level) {
-    first = std::max(first, 0);
-    last = std::min(last, kLastColumn);
-    if (first > last)
-        return;
-    ColumnRecord* records = ensureColumnRecords(last);
-    if (!records)
-        return;
-    const auto bits = static_cast<std::uint16_t>((std::clamp(level, 0, 7) << 8));
-    for (int c = first; c <= last; ++c)
-        records[c].flags = static_cast<std::uint16_t>((records[c].flags & ~kColumnOutlineMask) | bits);
+    const auto bits = static_cast<std::uint16_t>(std::clamp(level, 0, 7) << 8);
+    changeColumns(first, last, [bits](ColumnRecord& r) {
+        r.flags = static_cast<std::uint16_t>((r.flags & ~kColumnOutlineMask) | bits);
+    });
 }
 
 // ---- navigation ---------------------------------------------------------------------------

@@ -181,6 +181,8 @@ private:
     void store(int column, int row, const Cell& cell, bool releaseAndRegister);
     bool growRow(Row& row, int slots);
     ColumnRecord* ensureColumnRecords(int last);
+    // Applies a change to the records of the columns first..last (clamped to the grid).
+    template <class Change> void changeColumns(int first, int last, Change change);
     int nextMatching(int row, int column, bool (Cell::*test)() const) const;
     int previousMatching(int row, int column, bool (Cell::*test)() const) const;
     void destroyRows();
