@@ -4,5 +4,10 @@
 namespace vexa::functions {
 
 void installMathFunctions();
+void installDateFunctions();
+void installTextFunctions();
+void installLogicalFunctions();
+void installLookupFunctions();
+void installDatabaseFunctions();
 
 } // namespace vexa::functions
