@@ -4,6 +4,7 @@
 #include "compare.h"
 #include "families.h"
 #include "function_support.h"
+#include "reference_argument.h"
 
 #include "formula/printer.h"
 
@@ -17,19 +18,6 @@ namespace vexa::functions {
 namespace {
 
 using formula::Reference;
-
-// ---- takeRangeArgument ---------------------------------------------------------------------
-// A reference argument; any other value is dropped and makes Val pending, except an error
-// value, which stays the error it is.
-std::optional<Reference> takeRangeArgument(Evaluator& e) {
-    if (formula::isReference(e.topKind(false)))
-        return e.takeReference();
-    const std::int32_t own = e.topKind(true) == ValueKind::Error ? e.takeError() : -1;
-    if (own < 0)
-        e.discard(1);
-    e.setPendingErrorCode(own >= 0 ? own : static_cast<std::int32_t>(ErrorValue::Val));
-    return std::nullopt;
-}
 
 // ---- sheetOf -------------------------------------------------------------------------------
 // The sheet whose cells a reference selects: its first; none for other workbooks' sheets.
@@ -95,10 +83,10 @@ bool matchesConditional(const Criterion& criterion, const CellValue& cell) {
 // counting counts what is no error; an error met while summing skips the rest of its row.
 void conditionalAggregate(Evaluator& e, bool summing) {
     const std::optional<Reference> sumRange =
-        e.argumentCount() >= 3 ? takeRangeArgument(e) : std::nullopt;
+        e.argumentCount() >= 3 ? takeReferenceArgument(e, ErrorValue::Val) : std::nullopt;
     e.topKind(true);
     CellValue condition = e.takeValue();
-    const std::optional<Reference> range = takeRangeArgument(e);
+    const std::optional<Reference> range = takeReferenceArgument(e, ErrorValue::Val);
     const Criterion criterion = parseCriterion(condition, CriterionForm::Conditional);
     model::releaseValue(condition, nullptr);
     if (!e.takePendingError())
@@ -338,13 +326,13 @@ void pushDatabaseResult(Evaluator& e, DatabaseAggregate aggregate, Matches& matc
 // (database, field, criteria): the records that some criteria row selects, aggregated over
 // the field.
 template <DatabaseAggregate kAggregate> void databaseFunction(Evaluator& e) {
-    const std::optional<Reference> criteria = takeRangeArgument(e);
+    const std::optional<Reference> criteria = takeReferenceArgument(e, ErrorValue::Val);
     const ValueKind fieldKind = e.topKind(true);
     const bool numbered = fieldKind == ValueKind::Number || fieldKind == ValueKind::Integer;
     const int number = numbered ? e.takeInteger() : 0;
     const std::optional<std::u16string> name =
         numbered ? std::nullopt : std::optional<std::u16string>(e.takeTextCopy());
-    const std::optional<Reference> database = takeRangeArgument(e);
+    const std::optional<Reference> database = takeReferenceArgument(e, ErrorValue::Val);
     const std::optional<int> field =
         e.errorPending() ? std::nullopt : takeFieldColumn(e, database, name, number);
     if (!e.takePendingError())

@@ -5,6 +5,7 @@
 #include "compare.h"
 #include "families.h"
 #include "function_support.h"
+#include "reference_argument.h"
 
 #include "formula/reference.h"
 
@@ -20,19 +21,6 @@ using formula::Reference;
 
 constexpr int kLastColumnOffset = model::kLastColumn;
 constexpr int kLastRowOffset = model::kLastRow;
-
-// ---- takeReferenceArgument -----------------------------------------------------------------
-// A reference argument; any other value is dropped and makes `error` pending, except an
-// error value, which stays the error it is.
-std::optional<Reference> takeReferenceArgument(Evaluator& e, ErrorValue error) {
-    if (formula::isReference(e.topKind(false)))
-        return e.takeReference();
-    const std::int32_t own = e.topKind(true) == ValueKind::Error ? e.takeError() : -1;
-    if (own < 0)
-        e.discard(1);
-    e.setPendingErrorCode(own >= 0 ? own : static_cast<std::int32_t>(error));
-    return std::nullopt;
-}
 
 // ---- takeLookupValue -----------------------------------------------------------------------
 // The value searched for, reduced to one value and owned by the caller; an error value
