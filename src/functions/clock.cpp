@@ -43,9 +43,13 @@ const Clock* current = &systemClock;
 } // namespace
 
 // ---- clock ---------------------------------------------------------------------------------
-const Clock& clock() { return *current; }
+const Clock& clock() {
+    return *current;
+}
 
 // ---- setClock ------------------------------------------------------------------------------
-void setClock(const Clock* replacement) { current = replacement ? replacement : &systemClock; }
+void setClock(const Clock* replacement) {
+    current = replacement ? replacement : &systemClock;
+}
 
 } // namespace vexa::functions

@@ -19,16 +19,24 @@ namespace {
 int kindRank(ValueKind kind) {
     switch (kind) {
     case ValueKind::Number:
-    case ValueKind::Integer: return 0;
-    case ValueKind::DateTime: return 1;
-    case ValueKind::Text: return 2;
-    case ValueKind::Boolean: return 3;
-    case ValueKind::Error: return 4;
-    default: return 5;
+    case ValueKind::Integer:
+        return 0;
+    case ValueKind::DateTime:
+        return 1;
+    case ValueKind::Text:
+        return 2;
+    case ValueKind::Boolean:
+        return 3;
+    case ValueKind::Error:
+        return 4;
+    default:
+        return 5;
     }
 }
 
-template <class T> int orderOf(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
+template <class T> int orderOf(T a, T b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
 
 // ---- numberOf ------------------------------------------------------------------------------
 double numberOf(const CellValue& value) {
@@ -77,8 +85,8 @@ const OperatorSpelling* leadingOperator(std::u16string_view text, CriterionForm 
     while (start < text.size() && isWhiteSpace(text[start]))
         ++start;
     for (const OperatorSpelling& spelling : kOperators) {
-        const bool allowed = form == CriterionForm::Conditional ||
-                             spelling.op != CriterionOperator::Equal;
+        const bool allowed =
+            form == CriterionForm::Conditional || spelling.op != CriterionOperator::Equal;
         if (allowed && text.substr(start).starts_with(spelling.text)) {
             operandStart = start + spelling.text.size();
             return &spelling;
@@ -124,7 +132,8 @@ int compareValues(const CellValue& a, const CellValue& b, CompareOptions options
         return orderOf(rankA, rankB);
     switch (a.kind) {
     case ValueKind::Boolean:
-    case ValueKind::Error: return orderOf(a.asInteger(), b.asInteger());
+    case ValueKind::Error:
+        return orderOf(a.asInteger(), b.asInteger());
     case ValueKind::Text: {
         const std::u16string_view textA = model::stringPool().text(a.asInteger());
         const std::u16string_view textB = model::stringPool().text(b.asInteger());
@@ -134,8 +143,10 @@ int compareValues(const CellValue& a, const CellValue& b, CompareOptions options
     }
     case ValueKind::Number:
     case ValueKind::Integer:
-    case ValueKind::DateTime: return orderOf(numberOf(a), numberOf(b));
-    default: return 0;
+    case ValueKind::DateTime:
+        return orderOf(numberOf(a), numberOf(b));
+    default:
+        return 0;
     }
 }
 
@@ -173,22 +184,29 @@ Criterion::Criterion(CriterionOperator op, CellValue ownedOperand, bool wildcard
     : op_(op), operand_(ownedOperand), wildcards_(wildcards) {}
 
 Criterion::Criterion(Criterion&& other) noexcept
-    : column(other.column), op_(other.op_), operand_(other.operand_),
-      wildcards_(other.wildcards_) {
+    : column(other.column), op_(other.op_), operand_(other.operand_), wildcards_(other.wildcards_) {
     other.operand_ = CellValue::empty();
 }
 
-Criterion::~Criterion() { model::releaseValue(operand_, nullptr); }
+Criterion::~Criterion() {
+    model::releaseValue(operand_, nullptr);
+}
 
 bool Criterion::holds(const CellValue& cell) const {
     const int order = compareValues(cell, operand_, CompareOptions{false, wildcards_});
     switch (op_) {
-    case CriterionOperator::Equal: return order == 0;
-    case CriterionOperator::Greater: return order > 0;
-    case CriterionOperator::Less: return order < 0;
-    case CriterionOperator::GreaterOrEqual: return order >= 0;
-    case CriterionOperator::LessOrEqual: return order <= 0;
-    case CriterionOperator::NotEqual: return order != 0;
+    case CriterionOperator::Equal:
+        return order == 0;
+    case CriterionOperator::Greater:
+        return order > 0;
+    case CriterionOperator::Less:
+        return order < 0;
+    case CriterionOperator::GreaterOrEqual:
+        return order >= 0;
+    case CriterionOperator::LessOrEqual:
+        return order <= 0;
+    case CriterionOperator::NotEqual:
+        return order != 0;
     }
     return false;
 }

@@ -103,9 +103,10 @@ void conditionalAggregate(Evaluator& e, bool summing) {
             if (!matchesConditional(criterion, valueAt(*sheet, column, row)))
                 continue;
             const CellValue selected =
-                targetSheet ? valueAt(*targetSheet, target.range.firstColumn + column - r.firstColumn,
-                                      target.range.firstRow + row - r.firstRow)
-                            : CellValue::empty();
+                targetSheet
+                    ? valueAt(*targetSheet, target.range.firstColumn + column - r.firstColumn,
+                              target.range.firstRow + row - r.firstRow)
+                    : CellValue::empty();
             if (selected.kind == ValueKind::Error && summing)
                 e.setPendingErrorCode(selected.asInteger());
             else if (summing)
@@ -124,8 +125,12 @@ void conditionalAggregate(Evaluator& e, bool summing) {
         e.pushNumber(statistics.sum);
 }
 
-void sumif(Evaluator& e) { conditionalAggregate(e, true); }
-void countif(Evaluator& e) { conditionalAggregate(e, false); }
+void sumif(Evaluator& e) {
+    conditionalAggregate(e, true);
+}
+void countif(Evaluator& e) {
+    conditionalAggregate(e, false);
+}
 
 // ---- Database functions --------------------------------------------------------------------
 
@@ -206,7 +211,8 @@ std::vector<Alternative> readAlternatives(const Database& db, const model::Sheet
 
 // ---- recordMatches -------------------------------------------------------------------------
 // A record matches when some alternative has conditions and all of them hold.
-bool recordMatches(const model::Sheet& sheet, int row, const std::vector<Alternative>& alternatives) {
+bool recordMatches(const model::Sheet& sheet, int row,
+                   const std::vector<Alternative>& alternatives) {
     for (const Alternative& conditions : alternatives) {
         bool all = !conditions.empty();
         for (std::size_t k = 0; k < conditions.size() && all; ++k)
@@ -225,8 +231,8 @@ std::optional<int> takeFieldColumn(Evaluator& e, const std::optional<Reference>&
     if (!database)
         return std::nullopt;
     const model::RangeRef& r = database->range;
-    const int column = name ? headerColumn(Database{sheetOf(e, *database), r}, *name)
-                            : r.firstColumn + number - 1;
+    const int column =
+        name ? headerColumn(Database{sheetOf(e, *database), r}, *name) : r.firstColumn + number - 1;
     if (column < r.firstColumn || column > r.lastColumn) {
         e.setPendingError(ErrorValue::Val);
         return std::nullopt;
@@ -281,12 +287,24 @@ void pushDatabaseResult(Evaluator& e, DatabaseAggregate aggregate, Matches& matc
     const bool none = s.count == 0;
     const bool sampleTooSmall = s.count < 2;
     switch (aggregate) {
-    case DatabaseAggregate::Sum: pushNumberOrDate(e, s.sum, s.date); return;
-    case DatabaseAggregate::Count: e.pushNumber(s.count); return;
-    case DatabaseAggregate::CountA: e.pushNumber(s.nonEmpty); return;
-    case DatabaseAggregate::Product: e.pushNumber(s.product); return;
-    case DatabaseAggregate::Min: pushNumberOrDate(e, none ? 0 : s.minimum, s.date); return;
-    case DatabaseAggregate::Max: pushNumberOrDate(e, none ? 0 : s.maximum, s.date); return;
+    case DatabaseAggregate::Sum:
+        pushNumberOrDate(e, s.sum, s.date);
+        return;
+    case DatabaseAggregate::Count:
+        e.pushNumber(s.count);
+        return;
+    case DatabaseAggregate::CountA:
+        e.pushNumber(s.nonEmpty);
+        return;
+    case DatabaseAggregate::Product:
+        e.pushNumber(s.product);
+        return;
+    case DatabaseAggregate::Min:
+        pushNumberOrDate(e, none ? 0 : s.minimum, s.date);
+        return;
+    case DatabaseAggregate::Max:
+        pushNumberOrDate(e, none ? 0 : s.maximum, s.date);
+        return;
     case DatabaseAggregate::Average:
         if (none)
             break;
@@ -355,9 +373,9 @@ template <DatabaseAggregate kAggregate> void databaseFunction(Evaluator& e) {
 
 // The aggregate behind each function number, from 1.
 constexpr std::array<FunctionId, 11> kSubtotalFunctions = {
-    FunctionId::Average, FunctionId::Count,  FunctionId::CountA, FunctionId::Max,
-    FunctionId::Min,     FunctionId::Product, FunctionId::Stdev, FunctionId::StdevP,
-    FunctionId::Sum,     FunctionId::Var,    FunctionId::VarP};
+    FunctionId::Average, FunctionId::Count,   FunctionId::CountA, FunctionId::Max,
+    FunctionId::Min,     FunctionId::Product, FunctionId::Stdev,  FunctionId::StdevP,
+    FunctionId::Sum,     FunctionId::Var,     FunctionId::VarP};
 
 // ---- isNestedSubtotal ----------------------------------------------------------------------
 // A formula cell whose text mentions SUBTOTAL anywhere: its value is already a subtotal.

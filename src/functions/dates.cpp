@@ -129,9 +129,15 @@ void weekday(Evaluator& e) {
     const int fromSunday = fields->weekday;
     const int fromMonday = (fromSunday + 6) % 7;
     switch (type) {
-    case 2: e.pushNumber(fromMonday + 1); return;
-    case 3: e.pushNumber(fromMonday); return;
-    default: e.pushNumber(fromSunday + 1); return;
+    case 2:
+        e.pushNumber(fromMonday + 1);
+        return;
+    case 3:
+        e.pushNumber(fromMonday);
+        return;
+    default:
+        e.pushNumber(fromSunday + 1);
+        return;
     }
 }
 
@@ -147,7 +153,9 @@ void pushClockSerial(Evaluator& e, const DateFields& fields) {
 }
 
 // ---- Now -----------------------------------------------------------------------------------
-void now(Evaluator& e) { pushClockSerial(e, clock().localTime()); }
+void now(Evaluator& e) {
+    pushClockSerial(e, clock().localTime());
+}
 
 // ---- Today ---------------------------------------------------------------------------------
 void today(Evaluator& e) {

@@ -55,8 +55,12 @@ void ifFunction(Evaluator& e) {
 }
 
 // ---- True, False ---------------------------------------------------------------------------
-void trueFunction(Evaluator& e) { e.pushBoolean(true); }
-void falseFunction(Evaluator& e) { e.pushBoolean(false); }
+void trueFunction(Evaluator& e) {
+    e.pushBoolean(true);
+}
+void falseFunction(Evaluator& e) {
+    e.pushBoolean(false);
+}
 
 // ---- pushKindTest --------------------------------------------------------------------------
 // The shared shape of the Is functions: the argument reduced to one value, tested, dropped.
@@ -68,7 +72,9 @@ template <class Test> void pushKindTest(Evaluator& e, Test test) {
     e.pushBoolean(test(kind, error));
 }
 
-bool isPlainNumber(ValueKind kind) { return kind == ValueKind::Number || kind == ValueKind::Integer; }
+bool isPlainNumber(ValueKind kind) {
+    return kind == ValueKind::Number || kind == ValueKind::Integer;
+}
 constexpr std::int32_t kNotAvailable = static_cast<std::int32_t>(ErrorValue::NA);
 
 // ---- IsBlank, IsError, IsErr, IsNA, IsLogical, IsNumber, IsText, IsNonText -----------------
@@ -108,7 +114,9 @@ void isRef(Evaluator& e) {
 }
 
 // ---- NA ------------------------------------------------------------------------------------
-void na(Evaluator& e) { e.pushError(ErrorValue::NA); }
+void na(Evaluator& e) {
+    e.pushError(ErrorValue::NA);
+}
 
 // ---- N -------------------------------------------------------------------------------------
 // A reference stands for its cell's value. Only plain numbers keep their value; an error
@@ -119,9 +127,16 @@ void n(Evaluator& e) {
     switch (kind) {
     case ValueKind::Boolean:
     case ValueKind::Error:
-    case ValueKind::Integer: e.pushNumber(value.asInteger()); return;
-    case ValueKind::Number: e.pushNumber(value.asDouble()); return;
-    default: model::releaseValue(value, nullptr); e.pushNumber(0); return;
+    case ValueKind::Integer:
+        e.pushNumber(value.asInteger());
+        return;
+    case ValueKind::Number:
+        e.pushNumber(value.asDouble());
+        return;
+    default:
+        model::releaseValue(value, nullptr);
+        e.pushNumber(0);
+        return;
     }
 }
 
@@ -133,11 +148,21 @@ void type(Evaluator& e) {
     switch (kind) {
     case ValueKind::Number:
     case ValueKind::Integer:
-    case ValueKind::DateTime: e.pushNumber(1); return;
-    case ValueKind::Text: e.pushNumber(2); return;
-    case ValueKind::Boolean: e.pushNumber(4); return;
-    case ValueKind::Error: e.pushNumber(16); return;
-    default: e.pushNumber(0); return;
+    case ValueKind::DateTime:
+        e.pushNumber(1);
+        return;
+    case ValueKind::Text:
+        e.pushNumber(2);
+        return;
+    case ValueKind::Boolean:
+        e.pushNumber(4);
+        return;
+    case ValueKind::Error:
+        e.pushNumber(16);
+        return;
+    default:
+        e.pushNumber(0);
+        return;
     }
 }
 

@@ -89,11 +89,17 @@ void pushCellAt(Evaluator& e, const Line& line, int i) {
 }
 
 // ---- spansSheets ---------------------------------------------------------------------------
-bool spansSheets(const Reference& r) { return r.firstSheet != r.lastSheet; }
+bool spansSheets(const Reference& r) {
+    return r.firstSheet != r.lastSheet;
+}
 
 // ---- rowCount, columnCount -----------------------------------------------------------------
-int rowCount(const Reference& r) { return r.range.lastRow - r.range.firstRow + 1; }
-int columnCount(const Reference& r) { return r.range.lastColumn - r.range.firstColumn + 1; }
+int rowCount(const Reference& r) {
+    return r.range.lastRow - r.range.firstRow + 1;
+}
+int columnCount(const Reference& r) {
+    return r.range.lastColumn - r.range.firstColumn + 1;
+}
 
 // ---- Row, Column ---------------------------------------------------------------------------
 // Without an argument: the position of the formula's own cell.
@@ -203,9 +209,9 @@ void lookup(Evaluator& e) {
     }
     const Line searched = lineOf(*first, first->range.firstRow != first->range.lastRow);
     const Line answers = lineOf(*second, second->range.firstColumn == second->range.lastColumn);
-    const std::optional<int> found =
-        answers.length == searched.length ? lookupPosition(e, searched, wanted.get())
-                                          : std::nullopt;
+    const std::optional<int> found = answers.length == searched.length
+                                         ? lookupPosition(e, searched, wanted.get())
+                                         : std::nullopt;
     if (!found) {
         e.pushError(ErrorValue::NA);
         return;
@@ -261,10 +267,9 @@ void match(Evaluator& e) {
 void pushRange(Evaluator& e, const Reference& on, int firstColumn, int firstRow, int lastColumn,
                int lastRow) {
     Reference result = on;
-    result.range = model::RangeRef{static_cast<std::uint16_t>(firstRow),
-                                   static_cast<std::int16_t>(firstColumn),
-                                   static_cast<std::uint16_t>(lastRow),
-                                   static_cast<std::int16_t>(lastColumn)};
+    result.range = model::RangeRef{
+        static_cast<std::uint16_t>(firstRow), static_cast<std::int16_t>(firstColumn),
+        static_cast<std::uint16_t>(lastRow), static_cast<std::int16_t>(lastColumn)};
     const bool single = firstColumn == lastColumn && firstRow == lastRow;
     e.pushReference(single ? ValueKind::QualifiedCellReference : ValueKind::QualifiedRangeReference,
                     result);

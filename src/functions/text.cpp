@@ -101,8 +101,12 @@ template <class Map> void pushMapped(Evaluator& e, Map map) {
 }
 
 // ---- Lower, Upper --------------------------------------------------------------------------
-void lower(Evaluator& e) { pushMapped(e, &model::foldCase); }
-void upper(Evaluator& e) { pushMapped(e, &upperCase); }
+void lower(Evaluator& e) {
+    pushMapped(e, &model::foldCase);
+}
+void upper(Evaluator& e) {
+    pushMapped(e, &upperCase);
+}
 
 // ---- Proper --------------------------------------------------------------------------------
 // Only white space starts a word: the first cased letter after it becomes a capital, every
@@ -190,9 +194,8 @@ void find(Evaluator& e) {
     if (!e.takePendingError())
         return;
     const auto from = static_cast<std::size_t>(start - 1);
-    const std::size_t found = start < 1 || from >= within.size()
-                                  ? std::u16string::npos
-                                  : within.find(wanted, from);
+    const std::size_t found =
+        start < 1 || from >= within.size() ? std::u16string::npos : within.find(wanted, from);
     if (found == std::u16string::npos) {
         e.pushError(ErrorValue::Val);
         return;
@@ -304,8 +307,8 @@ double roundToTens(double x, double places) {
 // digits after it.
 std::u16string withThousands(std::u16string_view number, int decimals) {
     const std::size_t first = number.starts_with(u'-') ? 1 : 0;
-    const std::size_t end = decimals > 0 ? number.size() - static_cast<std::size_t>(decimals) - 1
-                                         : number.size();
+    const std::size_t end =
+        decimals > 0 ? number.size() - static_cast<std::size_t>(decimals) - 1 : number.size();
     const std::u16string& separator = display::localeSettings().thousandsSeparator;
     std::u16string out(number.substr(0, first));
     for (std::size_t i = first; i < end; ++i) {

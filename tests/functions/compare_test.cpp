@@ -11,13 +11,25 @@ namespace {
 using model::CellValue;
 
 // Values of every kind; texts are added to the pool for the test's life.
-CellValue text(const char16_t* t) { return CellValue::text(model::stringPool().addText(t)); }
-CellValue number(double x) { return CellValue::number(x); }
-CellValue date(double x) { return CellValue::dateTime(x); }
-CellValue boolean(bool b) { return CellValue::boolean(b); }
-CellValue error(model::ErrorValue e) { return CellValue::error(e); }
+CellValue text(const char16_t* t) {
+    return CellValue::text(model::stringPool().addText(t));
+}
+CellValue number(double x) {
+    return CellValue::number(x);
+}
+CellValue date(double x) {
+    return CellValue::dateTime(x);
+}
+CellValue boolean(bool b) {
+    return CellValue::boolean(b);
+}
+CellValue error(model::ErrorValue e) {
+    return CellValue::error(e);
+}
 
-int sign(int x) { return (x > 0) - (x < 0); }
+int sign(int x) {
+    return (x > 0) - (x < 0);
+}
 
 struct OrderCase {
     CellValue a;

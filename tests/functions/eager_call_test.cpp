@@ -83,16 +83,15 @@ TEST_F(EagerCalls, IfTrueAndFalseByIndex) {
          Code().error(ErrorValue::NA).number(1).number(2).call(FunctionId::If, 3).end(), true,
          "error\t!!NA"},
         {"If(TRUE, 1/0, 2)",
-         Code().boolean(true).error(ErrorValue::Div0).number(2).call(FunctionId::If, 3).end(),
-         true, "error\t!!Div0"},
+         Code().boolean(true).error(ErrorValue::Div0).number(2).call(FunctionId::If, 3).end(), true,
+         "error\t!!Div0"},
         {"If(FALSE, 1/0, 2)",
          Code().boolean(false).error(ErrorValue::Div0).number(2).call(FunctionId::If, 3).end(),
          true, "number\t2"},
         {"If(TRUE, A1, 2) keeps the reference",
          Code().boolean(true).cellA1().number(2).call(FunctionId::If, 3).end(), false, "ref"},
         {"If(TRUE, A1, 2) gives A1's value",
-         Code().boolean(true).cellA1().number(2).call(FunctionId::If, 3).end(), true,
-         "number\t7"},
+         Code().boolean(true).cellA1().number(2).call(FunctionId::If, 3).end(), true, "number\t7"},
         {"True()", Code().call(FunctionId::True, 0).end(), true, "bool\tTRUE"},
         {"False()", Code().call(FunctionId::False, 0).end(), true, "bool\tFALSE"},
     };
@@ -104,8 +103,7 @@ TEST_F(EagerCalls, IfTrueAndFalseByIndex) {
         const auto result = formula::evaluator().evaluate(session.workbook(), c.code,
                                                           formula::FormulaOrigin{}, c.dereference);
         ASSERT_TRUE(result.has_value());
-        const std::string raw =
-            formula::isReference(result->kind) ? "ref" : rawValueText(*result);
+        const std::string raw = formula::isReference(result->kind) ? "ref" : rawValueText(*result);
         EXPECT_EQ(raw, c.expected);
     }
 }
