@@ -508,4 +508,14 @@ void Evaluator::pushReference(ValueKind kind, const Reference& reference) {
     push(referenceValue(kind, reference));
 }
 
+void Evaluator::callFunction(int index, int argumentCount) {
+    argumentCount_ = argumentCount;
+    if (const FunctionHandler handler = functionHandler(index)) {
+        handler(*this);
+        return;
+    }
+    discard(argumentCount);
+    pushError(ErrorValue::Name);
+}
+
 } // namespace vexa::formula

@@ -125,6 +125,12 @@ public:
     void pushOwnedText(std::int32_t handle);
     // Pushes a value the caller owns.
     void pushValue(const model::CellValue& value);
+    // Pushes a reference value of the given kind.
+    void pushReference(model::ValueKind kind, const Reference& reference);
+
+    // Calls a function's handler on the top argumentCount values, as a compiled call does;
+    // a function without a handler gives the error Name.
+    void callFunction(int index, int argumentCount);
 
     // The value a cell shows to formulas: a formula's cached result; owned copy.
     model::CellValue cellValue(int sheet, int column, int row) const;
@@ -169,7 +175,6 @@ private:
     void compareNumbers(Opcode base);
     void negatePartner();
     bool skipIfWithError(std::size_t falseTarget, std::int32_t error);
-    void pushReference(model::ValueKind kind, const Reference& reference);
     std::optional<model::CellValue> cellFromRange(const Reference& reference, bool qualified);
 
     std::vector<model::CellValue> stack_;

@@ -83,13 +83,7 @@ void Evaluator::opCall() {
             return;
         }
     }
-    argumentCount_ = count;
-    if (const FunctionHandler handler = functionHandler(index)) {
-        handler(*this);
-        return;
-    }
-    discard(count);
-    pushError(ErrorValue::Name);
+    callFunction(index, count);
 }
 
 void Evaluator::opValue() {

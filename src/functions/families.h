@@ -6,6 +6,12 @@
 namespace vexa::functions {
 
 void installMathFunctions();
+void installDateFunctions();
+void installTextFunctions();
+void installLogicalFunctions();
+void installLookupFunctions();
+void installDatabaseFunctions();
+
 // Fixes the sequence of Rand, for tests.
 void setRandomSeed(std::uint32_t seed);
 

@@ -8,6 +8,11 @@ namespace vexa::functions {
 
 void installFunctions() {
     installMathFunctions();
+    installDateFunctions();
+    installTextFunctions();
+    installLogicalFunctions();
+    installLookupFunctions();
+    installDatabaseFunctions();
 }
 
 void startEngine(const display::LocaleSettings& settings) {

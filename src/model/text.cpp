@@ -95,6 +95,9 @@ char16_t foldCase(char16_t unit) {
         return static_cast<char16_t>(unit + 32);
     if (unit >= 0x400 && unit <= 0x40F)
         return static_cast<char16_t>(unit + 80);
+    // Y with diaeresis pairs with U+00FF, not with its even/odd neighbour below.
+    if (unit == 0x178)
+        return 0xFF;
     // Latin Extended-A pairs upper and lower case in even/odd neighbours, with the run from
     // U+0139 to U+0148 and from U+0179 to U+017E shifted by one.
     const bool oddUpper = (unit >= 0x139 && unit <= 0x148) || (unit >= 0x179 && unit <= 0x17E);
@@ -103,8 +106,6 @@ char16_t foldCase(char16_t unit) {
         if (oddUpper ? (unit % 2 == 1) : (unit % 2 == 0))
             return static_cast<char16_t>(unit + 1);
     }
-    if (unit == 0x178)
-        return 0xFF;
     return unit;
 }
 
