@@ -40,16 +40,6 @@ void FormulaStore::destroy(std::int32_t handle) {
     --live_;
 }
 
-Formula& FormulaStore::operator[](std::int32_t handle) {
-    assert(handle >= 0 && handle < used_);
-    return chunks_[handle / kChunkRecords][handle % kChunkRecords];
-}
-
-FormulaStore& formulaStore() {
-    static FormulaStore store;
-    return store;
-}
-
 void RecalcChain::append(std::int32_t record) {
     FormulaStore& store = formulaStore();
     store[record].next = kNoHandle;

@@ -6,6 +6,7 @@
 #include "growable_array.h"
 #include "value.h"
 
+#include <cassert>
 #include <cstdint>
 
 namespace vexa::model {
@@ -21,7 +22,10 @@ public:
     std::int32_t create();
     // Frees the record itself; its result and code must have been released.
     void destroy(std::int32_t handle);
-    Formula& operator[](std::int32_t handle);
+    Formula& operator[](std::int32_t handle) {
+        assert(handle >= 0 && handle < used_);
+        return chunks_[handle / kChunkRecords][handle % kChunkRecords];
+    }
     std::int32_t liveCount() const { return live_; }
     // One past the highest handle ever given out, for tables indexed by handle.
     std::int32_t handleLimit() const { return used_; }
@@ -34,7 +38,9 @@ private:
     std::int32_t live_ = 0;
 };
 
-FormulaStore& formulaStore();
+// The application's formula records, shared like the pools.
+inline FormulaStore theFormulaStore;
+inline FormulaStore& formulaStore() { return theFormulaStore; }
 
 // The single recalculation chain of a workbook. Appending marks it for re-ordering.
 struct RecalcChain {
