@@ -4,5 +4,8 @@
 namespace vexa::functions {
 
 void installMathFunctions();
+void installStatisticalFunctions();
+void installDistributionFunctions();
+void installFinancialFunctions();
 
 } // namespace vexa::functions

@@ -8,6 +8,9 @@ namespace vexa::functions {
 
 void installFunctions() {
     installMathFunctions();
+    installStatisticalFunctions();
+    installDistributionFunctions();
+    installFinancialFunctions();
 }
 
 void startEngine(const display::LocaleSettings& settings) {
