@@ -39,7 +39,7 @@ void pushFound(Evaluator& e, std::optional<double> found) {
 // end from `start`, then bisects; none when a bracket end is never reached.
 template <class F> std::optional<double> invertStepAndHalve(F&& f, const p::Target& target, double start) {
     const auto hi = p::stepUntil([&](double x) { return target.reachedFromBelow(f(x)); }, start, 1);
-    const auto lo = p::approachUntil([&](double x) { return target.reachedFromAbove(f(x)); }, start, 0);
+    const auto lo = p::halveUntil([&](double x) { return target.reachedFromAbove(f(x)); }, start);
     if (!hi || !lo)
         return std::nullopt;
     return p::bisect(f, target, *lo, *hi);
@@ -274,7 +274,8 @@ void chiDist(Evaluator& e) {
     if (!(x >= 0 && validDegrees(df)))
         return e.pushError(ErrorValue::Num);
     const double degrees = std::floor(df);
-    e.pushNumber(p::chiSquareUpperTail(x, degrees, p::chiSquareScale(degrees)));
+    const double scale = p::chiSquareScale(degrees);
+    pushChecked(e, std::isfinite(scale), p::chiSquareUpperTail(x, degrees, scale));
 }
 
 // ---- Chiinv --------------------------------------------------------------------------------
@@ -287,12 +288,16 @@ void chiInv(Evaluator& e) {
         return e.pushError(ErrorValue::Num);
     const double degrees = std::floor(df);
     const double scale = p::chiSquareScale(degrees);
+    if (!std::isfinite(scale))
+        return e.pushError(ErrorValue::Num);
     const p::Target target{probability, p::Trend::Falling, p::kSimpsonTolerance, 0};
     pushFound(e, invertStepAndHalve([&](double x) { return p::chiSquareUpperTail(x, degrees, scale); },
                                     target, 1));
 }
 
-// β^α·Γ(α), the normalisation of the gamma distribution.
+// β^α·Γ(α), the normalisation of the gamma distribution. The prescribed Γ integral overflows
+// from about 171.6 on (and the chi-square's from 343 degrees of freedom); a normalisation
+// that is not finite would turn every probability into 0 or 1, so it gives "!!Num" instead.
 double gammaScale(double alfa, double beta) { return std::pow(beta, alfa) * p::gammaFunction(alfa); }
 
 // ---- Gammadist -----------------------------------------------------------------------------
@@ -305,9 +310,12 @@ void gammaDist(Evaluator& e) {
         return;
     if (!(x >= 0 && alfa > 0 && beta > 0))
         return e.pushError(ErrorValue::Num);
+    const double scale = gammaScale(alfa, beta);
+    if (!std::isfinite(scale))
+        return e.pushError(ErrorValue::Num);
     const double value = cumulative ? p::gammaKernelIntegral(x, alfa, beta)
                                     : std::pow(x, alfa - 1) * std::exp(-x / beta);
-    e.pushNumber(value / gammaScale(alfa, beta));
+    e.pushNumber(value / scale);
 }
 
 // ---- Gammainv ------------------------------------------------------------------------------
@@ -320,6 +328,8 @@ void gammaInv(Evaluator& e) {
     if (!(probability >= 0 && probability <= 1 && alfa > 0 && beta > 0))
         return e.pushError(ErrorValue::Num);
     const double scale = gammaScale(alfa, beta);
+    if (!std::isfinite(scale))
+        return e.pushError(ErrorValue::Num);
     const p::Target target{probability, p::Trend::Rising, p::kFractionTolerance, 0};
     pushFound(e, invertStepAndHalve([&](double x) { return p::gammaKernelIntegral(x, alfa, beta) / scale; },
                                     target, 1));

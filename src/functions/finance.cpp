@@ -329,18 +329,42 @@ void syd(Evaluator& e) {
 // ---- Ddb -----------------------------------------------------------------------------------
 // Declining balance period by period; a fractional period counts its whole part, and a period
 // below 1 has no whole period yet and so no depreciation (0).
+struct Period {
+    double dep;
+    double value; // the balance after the period
+};
+
+// One period from the balance `value`: value × factor ÷ life, cut so that the balance does not
+// fall below the salvage, and never negative.
+Period depreciate(double value, double salvage, double life, double factor) {
+    double dep = value * factor / life;
+    double next = value - dep;
+    if (next < salvage) {
+        dep -= salvage - next;
+        next = salvage;
+    }
+    return {dep < 0 ? 0 : dep, next};
+}
+
+// A period that leaves the balance unchanged is repeated by every later one, so the walk ends
+// there (once the balance is held at the salvage this comes at once). Beyond a million periods
+// at a rate below 1 the balance before the last period is taken from its closed form
+// cost·(1 − factor ÷ life)^(k − 1) instead of walking.
+constexpr double kWalkedPeriods = 1e6;
+
 double decliningBalance(double cost, double salvage, double life, double period, double factor) {
+    if (period > kWalkedPeriods && factor < life) {
+        const double before = cost * std::pow(1 - factor / life, std::floor(period) - 1);
+        return depreciate(before, salvage, life, factor).dep;
+    }
     double value = cost;
     double dep = 0;
     for (double k = 1; k <= period; ++k) {
-        dep = value * factor / life;
-        value -= dep;
-        if (value < salvage) {
-            dep -= salvage - value;
-            value = salvage;
-        }
-        if (dep < 0)
-            dep = 0;
+        const Period p = depreciate(value, salvage, life, factor);
+        dep = p.dep;
+        if (p.value == value)
+            return dep;
+        value = p.value;
     }
     return dep;
 }

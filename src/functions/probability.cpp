@@ -59,10 +59,12 @@ double standardDensity(double t) { return std::exp(-0.5 * t * t) / std::sqrt(kTw
 // of the integral stops there: its Simpson grid then stays fine for any argument.
 constexpr double kDensityEnd = 40;
 
-// ∫ from −∞ to lim (lim < 0) of the density, through t = 1/u over u from 1/lim to 0.
+// ∫ from −∞ to lim (lim < 0) of the density, through t = 1/u over u from 1/lim to 0. Where
+// the density underflows the term is 0 (u² may underflow too, which would make it 0 ÷ 0).
 double tailIntegral(double lim) {
     const auto substituted = [](double u) {
-        return u == 0 ? 0 : standardDensity(1 / u) / (u * u);
+        const double density = u == 0 ? 0 : standardDensity(1 / u);
+        return density == 0 ? 0 : density / (u * u);
     };
     return refinedSimpson(substituted, 1 / lim, 0, kNormalRefinement);
 }
@@ -222,7 +224,10 @@ double normalInverse(double p) {
 // ---- gammaFunction -------------------------------------------------------------------------
 double gammaFunction(double x) {
     const auto near = [x](double t) { return kernel(t, x, 1); };
-    const auto far = [x](double u) { return u == 0 ? 0 : kernel(1 / u, x, 1) / (u * u); };
+    const auto far = [x](double u) {
+        const double k = u == 0 ? 0 : kernel(1 / u, x, 1);
+        return k == 0 ? 0 : k / (u * u);
+    };
     return refinedSimpson(near, 0, 1, kGammaRefinement) + refinedSimpson(far, 0, 1, kGammaRefinement);
 }
 

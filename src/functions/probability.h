@@ -56,8 +56,7 @@ double chiSquareScale(double df);
 enum class Trend { Rising, Falling };
 
 // What an inversion looks for: the argument where a function of the given trend meets the
-// target within the tolerance; maxSteps bounds the bisection (0: until the midpoint stops
-// moving, which it always does in double arithmetic).
+// target within the tolerance; maxSteps bounds the bisection (0: the open bound below).
 struct Target {
     double value;
     Trend trend;
@@ -74,6 +73,13 @@ struct Target {
 // many steps the end is never found.
 inline constexpr double kMaxBracketSteps = 4503599627370496.0; // 2^52
 inline constexpr int kMaxMoves = 4000;
+inline constexpr int kMaxHalvings = 1100; // from any double to 0
+// The bisections without a prescribed limit stop after this many steps: a bracket at most
+// 2^52 wide is then narrower than 2^−148, below the spacing of doubles for any result above
+// about 1e−29, while a distribution whose every evaluation is a long Simpson refinement (a
+// gamma integral with a shape near 0) would otherwise take over a thousand steps to stop
+// moving.
+inline constexpr int kOpenBisectionSteps = 200;
 
 // start + k·step for the smallest whole k ≥ 0 at which `reached` holds (reached must hold for
 // every later k once it holds); none when no k up to kMaxBracketSteps does.
@@ -98,8 +104,32 @@ template <class Reached> std::optional<double> stepUntil(Reached&& reached, doub
     return start + k * step;
 }
 
-// Moves x halfway toward `limit` until `reached` holds (with limit 0 this is halving); none
-// when the moves stop changing x without success.
+// start·2^−k for the smallest whole k ≥ 0 at which `reached` holds (it must keep holding
+// for larger k): the end that halving one step at a time reaches, found by doubling and
+// halving over k; none when not even 0 reaches it.
+template <class Reached> std::optional<double> halveUntil(Reached&& reached, double start) {
+    if (reached(start))
+        return start;
+    int missed = 0;
+    int k = 1;
+    while (!reached(std::ldexp(start, -k))) {
+        missed = k;
+        k *= 2;
+        if (k > 2 * kMaxHalvings)
+            return std::nullopt;
+    }
+    while (k - missed > 1) {
+        const int middle = (missed + k) / 2;
+        if (reached(std::ldexp(start, -middle)))
+            k = middle;
+        else
+            missed = middle;
+    }
+    return std::ldexp(start, -k);
+}
+
+// Moves x halfway toward `limit` until `reached` holds; none when the moves stop changing x
+// without success.
 template <class Reached> std::optional<double> approachUntil(Reached&& reached, double start, double limit) {
     double x = start;
     for (int move = 0; move < kMaxMoves; ++move) {
@@ -118,7 +148,7 @@ template <class F> double bisect(F&& f, const Target& target, double lo, double 
         const double value = f(mid);
         if (!(std::fabs(value - target.value) > target.tolerance))
             return mid;
-        if (target.maxSteps != 0 && step >= target.maxSteps)
+        if (step >= (target.maxSteps != 0 ? target.maxSteps : kOpenBisectionSteps))
             return mid;
         if (target.reachedFromBelow(value))
             hi = mid;

@@ -20,15 +20,21 @@ struct LimitCase {
     double tolerance = 0; // relative, for a number
 };
 
+// The decimal digits of a count.
+std::u16string digitsOf(int n) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    return model::utf16FromUtf8(std::string(digits, end));
+}
+
 // Column A holds 1, 2, …, rows; column B holds 2, 4, …, 2·rows; column C holds -500 and then
 // 10 in every further row.
 void fillColumns(EvalSession& session, int rows) {
     std::string error;
     for (int row = 1; row <= rows; ++row) {
-        const std::u16string index = model::utf16FromUtf8(std::to_string(row));
+        const std::u16string index = digitsOf(row);
         ASSERT_TRUE(session.set(u"A" + index, index, error)) << error;
-        ASSERT_TRUE(session.set(u"B" + index, model::utf16FromUtf8(std::to_string(2 * row)), error))
-            << error;
+        ASSERT_TRUE(session.set(u"B" + index, digitsOf(2 * row), error)) << error;
         ASSERT_TRUE(session.set(u"C" + index, row == 1 ? u"-500" : u"10", error)) << error;
     }
 }
