@@ -11,6 +11,9 @@ void installTextFunctions();
 void installLogicalFunctions();
 void installLookupFunctions();
 void installDatabaseFunctions();
+void installStatisticalFunctions();
+void installDistributionFunctions();
+void installFinancialFunctions();
 
 // Fixes the sequence of Rand, for tests.
 void setRandomSeed(std::uint32_t seed);

@@ -13,6 +13,9 @@ void installFunctions() {
     installLogicalFunctions();
     installLookupFunctions();
     installDatabaseFunctions();
+    installStatisticalFunctions();
+    installDistributionFunctions();
+    installFinancialFunctions();
 }
 
 void startEngine(const display::LocaleSettings& settings) {

@@ -2,7 +2,7 @@
 
 #include "families.h"
 #include "function_support.h"
-#include "math_support.h"
+#include "probability.h"
 
 #include <cmath>
 #include <numbers>
@@ -142,7 +142,7 @@ void fact(Evaluator& e) {
     if (x < 0)
         e.pushError(ErrorValue::Num);
     else
-        e.pushNumber(factorial(x));
+        e.pushNumber(probability::factorial(x));
 }
 
 // Combin and Permut use the factorial on their raw arguments, fractions included.
@@ -155,8 +155,10 @@ template <bool Combinations> void choose(Evaluator& e) {
         e.pushError(ErrorValue::Num);
         return;
     }
-    const double arrangements = factorial(n) / factorial(n - k);
-    e.pushNumber(Combinations ? arrangements / factorial(k) : arrangements);
+    if (Combinations)
+        e.pushNumber(probability::combinations(n, k));
+    else
+        e.pushNumber(probability::factorial(n) / probability::factorial(n - k));
 }
 
 // ---- Rand ----------------------------------------------------------------------------------
