@@ -164,8 +164,10 @@ std::size_t ByteStream::read(void* bytes, std::size_t count) {
     auto* to = static_cast<std::uint8_t*>(bytes);
     if (count == 0)
         return 0;
+    const std::uint32_t start = position_;
     if (failed_ || readAvailable(to, count) < count) {
         std::memset(to, 0, count);
+        position_ = start;
         fail(ErrorCode::FileRead);
         return 0;
     }

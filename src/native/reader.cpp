@@ -146,17 +146,17 @@ private:
 // ---- the record loop --------------------------------------------------------------------
 
 bool Reader::readHeader() {
-    std::uint16_t type = 0;
-    std::uint16_t length = 0;
-    if (!stream_.readRecord(type, length, buffer_))
+    io::RecordHeader frame{0, 0};
+    if (stream_.read(&frame, sizeof frame) == 0)
         return false;
-    if (type != static_cast<std::uint16_t>(Record::Header)) {
+    if (frame.type != static_cast<std::uint16_t>(Record::Header)) {
         model::setError(ErrorCode::NotVexaFormat);
         return false;
     }
-    RecordData data({buffer_.data(), length});
+    stream_.read(buffer_.data(), frame.length);
+    RecordData data({buffer_.data(), frame.length});
     const auto header = data.take<HeaderRecord>();
-    if (!data.ok())
+    if (stream_.failed() || !data.ok())
         return bad();
     version_ = header.version;
     if (header.losslessVersion > kFormatVersion) {

@@ -10,6 +10,7 @@
 //   34      4     i32 linked workbooks of the block                         block
 //   33      var   i32 sheet count, wide path (folder and file name), sheet names
 //   3, 4          text count, then each text as a counted string
+//                 (texts and code blocks are numbered in the order cells, then names, use them)
 //   20, 21        name count, then each name: counted string, code block when defined
 //   12, 13        code count, then each code block: u32 length, instructions
 //   23      2     u16 structure protected                                   whole
@@ -92,6 +93,7 @@ private:
     // Numbering.
     void numberWhole();
     void numberBlock(const model::RangeRef& range);
+    void numberCells(const model::Sheet& sheet, const model::RangeRef& area);
     void numberText(std::int32_t handle);
     void numberCode(std::int32_t handle);
     void numberName(int index);
@@ -142,23 +144,10 @@ model::RangeRef wholeSheet() {
 
 // ---- numbering ----------------------------------------------------------------------------
 
+// Texts and code blocks get numbers in the order the cells and then the names meet them, so
+// that a workbook read back from a stream writes the same stream again. Whole mode keeps
+// every name and linked workbook under its own index.
 void Writer::numberWhole() {
-    model::StringPool& texts = model::stringPool();
-    texts.compact();
-    for (std::int32_t h = 0; h < texts.slotCount(); ++h) {
-        if (!texts.isLive(h))
-            continue;
-        texts.setMark(h, static_cast<std::int32_t>(numbers_.texts.size()));
-        numbers_.texts.push_back(h);
-    }
-    model::FormulaPool& codes = model::formulaPool();
-    codes.compact();
-    for (std::int32_t h = 0; h < codes.slotCount(); ++h) {
-        if (!codes.isLive(h))
-            continue;
-        codes.setMark(h, static_cast<std::int32_t>(numbers_.codes.size()));
-        numbers_.codes.push_back(h);
-    }
     for (int i = 0; i < book_.nameCount(); ++i) {
         numbers_.nameNumber.push_back(i);
         numbers_.names.push_back(i);
@@ -167,6 +156,13 @@ void Writer::numberWhole() {
         numbers_.bookNumber.push_back(i);
         numbers_.books.push_back(i);
     }
+    for (int s = 0; s < book_.sheetCount(); ++s)
+        numberCells(book_.sheet(s), wholeSheet());
+    for (int i = 0; i < book_.nameCount(); ++i) {
+        const std::int32_t code = book_.name(i).code;
+        if (model::formulaPool().isLive(code))
+            numberCodeContents(model::formulaPool().code(code));
+    }
     numbers_.styleNumber.assign(static_cast<std::size_t>(book_.styleCount()), kUnnumbered);
     markStyle(0);
     for (int s = 0; s < book_.sheetCount(); ++s)
@@ -174,13 +170,24 @@ void Writer::numberWhole() {
     numberFormats();
 }
 
+// Block mode numbers only what the block uses: names (through other names too) and linked
+// workbooks get numbers as its formulas meet them.
 void Writer::numberBlock(const model::RangeRef& range) {
     numbers_.nameNumber.assign(static_cast<std::size_t>(book_.nameCount()), kUnnumbered);
     numbers_.bookNumber.assign(static_cast<std::size_t>(book_.externalBookCount()), kUnnumbered);
     numbers_.bookNumber[0] = 0;
     const model::Sheet& sheet = *book_.activeSheet();
-    for (int r = sheet.nextRow(range.firstRow - 1); r <= range.lastRow; r = sheet.nextRow(r)) {
-        for (int c = range.firstColumn; c <= range.lastColumn; ++c) {
+    numberCells(sheet, range);
+    numbers_.styleNumber.assign(static_cast<std::size_t>(book_.styleCount()), kUnnumbered);
+    markStyle(0);
+    markStylesOf(sheet, range);
+    numberFormats();
+}
+
+void Writer::numberCells(const model::Sheet& sheet, const model::RangeRef& area) {
+    for (int r = sheet.nextRow(area.firstRow - 1); r <= area.lastRow; r = sheet.nextRow(r)) {
+        const int last = std::min<int>(area.lastColumn, sheet.rowLength(r) - 1);
+        for (int c = std::max<int>(area.firstColumn, sheet.firstColumn(r)); c <= last; ++c) {
             const CellValue value = sheet.readCell(c, r).value;
             if (value.kind == ValueKind::Text) {
                 numberText(value.asInteger());
@@ -192,10 +199,6 @@ void Writer::numberBlock(const model::RangeRef& range) {
             }
         }
     }
-    numbers_.styleNumber.assign(static_cast<std::size_t>(book_.styleCount()), kUnnumbered);
-    markStyle(0);
-    markStylesOf(sheet, range);
-    numberFormats();
 }
 
 void Writer::numberText(std::int32_t handle) {
