@@ -29,6 +29,20 @@ bool isVolatile(std::uint16_t function) {
            function == static_cast<std::uint16_t>(FunctionId::Today);
 }
 
+// A value embedded in code from a file may not claim a text or a formula record: freeing the
+// code would release what it names.
+bool holdsNoReference(const CellValue& value) {
+    switch (value.kind) {
+    case ValueKind::Empty:
+    case ValueKind::Boolean:
+    case ValueKind::Error:
+    case ValueKind::Number:
+    case ValueKind::Integer:
+    case ValueKind::DateTime: return true;
+    default: return false;
+    }
+}
+
 // File numbers of one table and where each went. A table takes no more entries than its
 // count record announced.
 struct Table {
@@ -463,6 +477,9 @@ bool Reader::checkCode(std::span<const std::uint8_t> code) {
         case Opcode::QualifiedCell:
         case Opcode::QualifiedRange:
             valid = valid && books_.holds(formula::readOperand<formula::QualifiedRef>(code, at + 1).book);
+            break;
+        case Opcode::Value:
+            valid = valid && holdsNoReference(formula::readOperand<CellValue>(code, at + 1));
             break;
         case Opcode::Call: {
             const auto function = formula::readOperand<std::uint16_t>(code, at + 1);
