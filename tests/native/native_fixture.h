@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -103,12 +104,13 @@ struct RecordView {
     Bytes data;
 };
 
-// The records of an unscrambled stream.
+// The records of an unscrambled stream; a record that runs past the end keeps what there is.
 inline std::vector<RecordView> recordsOf(const Bytes& bytes) {
     std::vector<RecordView> records;
     for (std::size_t at = 0; at + 4 <= bytes.size();) {
         const auto type = static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-        const std::size_t length = bytes[at + 2] | (bytes[at + 3] << 8);
+        const std::size_t length =
+            std::min<std::size_t>(bytes[at + 2] | (bytes[at + 3] << 8), bytes.size() - at - 4);
         records.push_back({type, Bytes(bytes.begin() + static_cast<long>(at) + 4,
                                        bytes.begin() + static_cast<long>(at + 4 + length))});
         at += 4 + length;
