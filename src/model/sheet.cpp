@@ -407,6 +407,18 @@ ColumnRecord* Sheet::ensureColumnRecords(int last) {
     return columns_.data();
 }
 
+void Sheet::setColumnRecord(int first, int last, const ColumnRecord& record) {
+    first = std::max(first, 0);
+    last = std::min(last, kLastColumn);
+    if (first > last)
+        return;
+    ColumnRecord* records = ensureColumnRecords(last);
+    if (!records)
+        return;
+    for (int c = first; c <= last; ++c)
+        records[c] = record;
+}
+
 int Sheet::columnWidth(int column) const {
     const ColumnRecord record = columnRecord(column);
     return record.width > 0 ? record.width : defaultColumnWidth_;

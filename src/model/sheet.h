@@ -49,6 +49,46 @@ inline constexpr std::uint16_t kInitialDefaultRowHeight = 255;
 
 enum class SheetVisibility : std::uint8_t { Visible = 0, Hidden = 1, Internal = 2 };
 
+// What the grid shows of a sheet, kept with the sheet in its document. The zoom is kept
+// beside it in the sheet.
+struct SheetView {
+    bool columnsFrozen = false;
+    bool rowsFrozen = false;
+    std::uint16_t firstFrozenRow = 0;
+    std::int16_t firstFrozenColumn = 0;
+    std::uint16_t lastFrozenRow = 0;
+    std::int16_t lastFrozenColumn = 0;
+    std::int16_t leftColumn = 0;
+    std::uint16_t topRow = 0;
+    bool gridlinesShown = true;
+    bool titlesShown = false;
+    bool zeroValuesShown = true;
+    RangeRef selection{}; // the cell A1
+    std::uint16_t activeRow = 0;
+    std::int16_t activeColumn = 0;
+};
+
+#pragma pack(push, 1)
+// The page-setup words of a sheet in their stored order; only their defaults are interpreted.
+struct PageSetupWords {
+    std::int32_t first = 0;
+    std::uint8_t reserved[8] = {};
+    std::int32_t words[8] = {0, 1, 1, 100, 0, 1, 0, 1};
+};
+#pragma pack(pop)
+static_assert(sizeof(PageSetupWords) == 44);
+
+// Printing settings; margins in inches.
+struct PageSetup {
+    double leftMargin = 0.75;
+    double rightMargin = 0.75;
+    double topMargin = 1.0;
+    double bottomMargin = 1.0;
+    std::u16string header;
+    std::u16string footer;
+    PageSetupWords words;
+};
+
 // What the evaluator, charts and tasks read from a sheet (also from the sheets of linked
 // workbooks). Column first, then row.
 class CellSource {
@@ -87,7 +127,12 @@ public:
     bool isProtected() const { return protected_; }
     void setProtected(bool on) { protected_ = on; }
     int zoom() const { return zoom_; }
+    void setZoom(int percent) { zoom_ = percent; }
     int fullScreenZoom() const { return fullScreenZoom_; }
+    SheetView& view() { return view_; }
+    const SheetView& view() const { return view_; }
+    PageSetup& pageSetup() { return pageSetup_; }
+    const PageSetup& pageSetup() const { return pageSetup_; }
 
     // Cell source.
     void valueAt(int column, int row, CellValue& out) const override;
@@ -154,6 +199,8 @@ public:
     int columnOutlineLevel(int column) const;
     void setColumnOutlineLevel(int first, int last, int level);
     ColumnRecord columnRecord(int column) const;
+    // Stores one record over the columns first..last as it is, as file readers need.
+    void setColumnRecord(int first, int last, const ColumnRecord& record);
     int columnRecordCount() const { return columns_.size(); }
 
     // Moves to the edge of a block of data; the other coordinate stays fixed.
@@ -201,6 +248,8 @@ private:
     SheetVisibility visibility_ = SheetVisibility::Visible;
     int zoom_ = 100;
     int fullScreenZoom_ = 100;
+    SheetView view_;
+    PageSetup pageSetup_;
 };
 
 // Pixel widths and heights of the grid.

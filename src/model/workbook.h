@@ -45,6 +45,27 @@ struct ExternalBook {
     std::vector<std::u16string> sheets;
 };
 
+// The file password and the protection words kept from a file that carried them; the words
+// are 0 in a workbook that was not read from such a file.
+struct FileProtection {
+    std::u16string password; // at most kMaxPasswordLength characters; empty when none
+    std::int32_t digest = 0;
+    std::int32_t keyWordA = 0;
+    std::int32_t keyWordB = 0;
+    std::int32_t storedDigest = 0;
+};
+
+// What Paste Special takes from a copied block.
+struct PasteOptions {
+    bool contents = true;
+    bool formats = true;
+    bool validation = true;
+    bool skipEmpty = false;
+    bool onlyResults = false;
+};
+
+inline constexpr int kDefaultCodePage = 1252;
+
 // Rewrites the sheet references of one compiled code block after sheet `deleted` was
 // removed. The formula layer installs it; the model knows no byte code.
 using SheetDeletionFixup = void (*)(std::span<std::uint8_t> code, int deleted);
@@ -115,6 +136,7 @@ public:
     int findOrAddFormat(const NumberFormat& format);
     // Formats above this index are the user's.
     int lastBuiltInFormat() const { return lastBuiltInFormat_; }
+    void setLastBuiltInFormat(int index) { lastBuiltInFormat_ = index; }
     // Removes a user format; styles that used it fall back to format 0, later ones shift down.
     bool deleteFormat(int index);
     Palette& palette() { return palette_; }
@@ -127,6 +149,17 @@ public:
     FileType fileType() const { return fileType_; }
     void setFileType(FileType type) { fileType_ = type; }
     bool structureProtected() const { return structureProtected_; }
+    void setStructureProtected(bool on) { structureProtected_ = on; }
+    int codePage() const { return codePage_; }
+    void setCodePage(int codePage) { codePage_ = codePage; }
+    FileProtection& protection() { return protection_; }
+    const FileProtection& protection() const { return protection_; }
+    PasteOptions& pasteOptions() { return pasteOptions_; }
+    bool sheetTabsShown() const { return sheetTabsShown_; }
+    void setSheetTabsShown(bool on) { sheetTabsShown_ = on; }
+    // Task records as read from a native file, kept byte for byte until tasks are built.
+    std::vector<std::vector<std::uint8_t>>& storedTasks() { return storedTasks_; }
+    const std::vector<std::vector<std::uint8_t>>& storedTasks() const { return storedTasks_; }
     void toggleSheetProtection();
     void toggleWorkbookProtection();
     bool modified() const { return modified_; }
@@ -141,8 +174,11 @@ private:
     std::u16string path_;
     FileType fileType_ = FileType::Native;
     std::vector<ExternalBook> externalBooks_;
+    int codePage_ = kDefaultCodePage;
     bool structureProtected_ = false;
     std::vector<DefinedName> names_;
+    std::vector<std::vector<std::uint8_t>> storedTasks_;
+    FileProtection protection_;
     Sheet* active_ = nullptr;
     int nextSheetNumber_ = 1;
     GrowableArray<FontRecord> fonts_;
@@ -152,6 +188,8 @@ private:
     Palette palette_ = defaultPalette();
     bool modified_ = false;
     bool changedMarker_ = false;
+    PasteOptions pasteOptions_;
+    bool sheetTabsShown_ = true;
     RecalcChain chain_;
 };
 

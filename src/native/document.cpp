@@ -1,0 +1,96 @@
+// Native files on disk: saving through a replacement file so that a failed save never
+// harms the previous file, and opening under the document lock.
+
+#include "native_internal.h"
+
+namespace vexa::native {
+namespace {
+
+// Takes the lock again on the file the document had before a failed save or open.
+void relock(platform::DocumentLock& lock, const std::string& path) {
+    if (path.empty())
+        return;
+    const model::ErrorCode pending = model::currentError();
+    model::clearError();
+    lock.acquire(path);
+    model::clearError();
+    model::setError(pending);
+}
+
+bool writeReplacement(model::Workbook& book, const std::string& path) {
+    platform::ReplacementFile replacement;
+    if (!replacement.create(path))
+        return false;
+    bool written = false;
+    {
+        io::FileStream stream(replacement.file());
+        stream.beginBuffering();
+        written = writeWorkbook(book, stream);
+        stream.endBuffering();
+    }
+    if (!written) {
+        replacement.abandon();
+        return false;
+    }
+    return replacement.commit();
+}
+
+// A new empty workbook in place of a half-read one, with the failure still pending.
+void replaceByEmptyWorkbook() {
+    const model::ErrorCode pending = model::currentError();
+    model::clearError();
+    model::createWorkbook(1);
+    model::setError(pending);
+}
+
+} // namespace
+
+bool saveWorkbook(model::Workbook& book, const std::string& path, platform::DocumentLock& lock) {
+    const std::string previous = lock.path();
+    lock.release();
+    if (platform::lockedByAnother(path)) {
+        model::setError(model::ErrorCode::ShareViolation);
+        relock(lock, previous);
+        return false;
+    }
+    if (!writeReplacement(book, path)) {
+        relock(lock, previous);
+        return false;
+    }
+    book.setPath(model::utf16FromUtf8(path));
+    book.setFileType(model::FileType::Native);
+    return lock.acquire(path);
+}
+
+ReadResult openWorkbook(const std::string& path, platform::Host& host,
+                        platform::DocumentLock& lock) {
+    lock.release();
+    ReadResult result;
+    if (platform::lockedByAnother(path)) {
+        model::setError(model::ErrorCode::ShareViolation);
+        replaceByEmptyWorkbook();
+        return result;
+    }
+    platform::File file = platform::openForReading(path);
+    if (!file.isOpen()) {
+        replaceByEmptyWorkbook();
+        return result;
+    }
+    model::Workbook& book = model::createWorkbook(0);
+    {
+        io::FileStream stream(file);
+        stream.beginBuffering();
+        result = readStream(book, stream, host);
+    }
+    file.close();
+    if (!result.ok) {
+        replaceByEmptyWorkbook();
+        return result;
+    }
+    book.setPath(model::utf16FromUtf8(path));
+    book.setFileType(model::FileType::Native);
+    result.ok = lock.acquire(path);
+    return result;
+}
+
+} // namespace vexa::native

@@ -1,0 +1,75 @@
+#pragma once
+// The native workbook format: whole files (optionally scrambled under a password), and the
+// same records in block form for the clipboard and the undo history.
+
+#include "io/io.h"
+#include "model/model.h"
+#include "platform/platform.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vexa::native {
+
+// ---- Password protection -------------------------------------------------------------------
+
+// The two constants of the key-byte derivation. Every file ever written depends on them, so
+// they change only together with a new format version.
+struct KeySettings {
+    std::uint8_t lengthConstant = 0x35;
+    std::uint8_t characterConstant = 0x6B;
+};
+const KeySettings& keySettings();
+void setKeySettings(const KeySettings& settings);
+
+struct KeyBytes {
+    std::uint8_t k1 = 0;
+    std::uint8_t k2 = 0;
+    friend bool operator==(const KeyBytes&, const KeyBytes&) = default;
+};
+
+// Sum of (code unit x position), positions from 1, in wrapping 32-bit arithmetic.
+std::int32_t passwordDigest(std::u16string_view password);
+KeyBytes keyBytesFromPassword(std::u16string_view password);
+KeyBytes keyBytesFromWords(std::int32_t keyWordA, std::int32_t keyWordB);
+
+// The Password dialog's action: both fields read up to 19 characters; when they differ code 43
+// and nothing changes; otherwise the password and its digest are stored and the workbook is
+// marked modified. An empty password removes the protection on the next save.
+bool setPassword(model::Workbook& book, std::u16string_view password,
+                 std::u16string_view verify);
+
+// ---- Records ------------------------------------------------------------------------------
+
+inline constexpr std::uint16_t kFormatVersion = 3;
+
+struct ReadResult {
+    bool ok = false;
+    // A formula calls Rand, Now or Today: the caller recalculates the workbook.
+    bool needsRecalculation = false;
+    bool pastedBlock = false;
+};
+
+// Whole mode: every record of the workbook, inside the protection layer.
+bool writeWorkbook(model::Workbook& book, io::ByteStream& stream);
+// Block mode: the range of the active sheet, for the clipboard and undo.
+bool writeBlock(model::Workbook& book, const model::RangeRef& range, io::ByteStream& stream);
+// Reads a whole stream into a workbook without sheets, or pastes a block stream at the active
+// cell of the active sheet. Failures leave their code pending and answer ok = false; after a
+// failed whole read the caller replaces the workbook.
+ReadResult readStream(model::Workbook& book, io::ByteStream& stream, platform::Host& host);
+
+// ---- Files --------------------------------------------------------------------------------
+
+// Saves the workbook with its password. The file is replaced only once the new one is
+// complete; on any failure the previous file stays as it was. The document lock is released
+// for the save and taken again on the saved file.
+bool saveWorkbook(model::Workbook& book, const std::string& path, platform::DocumentLock& lock);
+
+// Replaces the current workbook by the file's content and takes the document lock on it. On
+// failure the code is pending and the current workbook is a new empty one.
+ReadResult openWorkbook(const std::string& path, platform::Host& host,
+                        platform::DocumentLock& lock);
+
+} // namespace vexa::native

@@ -1,0 +1,236 @@
+#pragma once
+// Shared by the native reader and writer: record types, the fixed record layouts, and the
+// helpers that build and take apart record data. No other folder includes this header.
+
+#include "native.h"
+
+#include <cstddef>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vexa::native {
+
+enum class Record : std::uint16_t {
+#define VEXA_RECORD(type, name, meaning) name = type,
+#include "records.def"
+#undef VEXA_RECORD
+};
+
+// A record's data can hold at most what its 16-bit length can say.
+inline constexpr std::size_t kMaxRecordData = 0xFFFF;
+
+// The cell entry of a slot left untouched (vacant in the source).
+inline constexpr std::uint8_t kVacantEntry = 12;
+// Added to the kind byte of a formula entry.
+inline constexpr std::uint8_t kFormulaEntry = 0x80;
+// The file style number of a cell that has no style of its own.
+inline constexpr std::uint16_t kNoStyleNumber = 0xFFFF;
+// Height word of a row record that carries no row attributes.
+inline constexpr std::uint16_t kNoRowAttributes = 0xFFFF;
+// Always set in the flags of a row record.
+inline constexpr std::uint16_t kRowRecordMarker = 0x0100;
+
+// Number-format record markers and the bits of its second option byte.
+inline constexpr std::uint8_t kTextFormatMarker = 254;
+inline constexpr std::uint8_t kGeneralFormatMarker = 255;
+inline constexpr std::uint8_t kPercentOption = 0x01;
+inline constexpr std::uint8_t kThousandsOption = 0x02;
+
+inline constexpr std::uint16_t kHeaderFlags = 0x4000;
+inline constexpr std::uint8_t kActiveSheetMarker = 11;
+
+#pragma pack(push, 1)
+
+// Record 1.  0 u16 writer version | 2 u16 oldest lossless reader | 4 u16 oldest reader that
+// opens it | 6 u16 flags, not interpreted.
+struct HeaderRecord {
+    std::uint16_t version;
+    std::uint16_t losslessVersion;
+    std::uint16_t openableVersion;
+    std::uint16_t flags;
+};
+
+// Record 44.  0 i32 password switch | 4 i32 key word A | 8 i32 key word B | 12 i32 stored
+// digest word.
+struct ProtectionRecord {
+    std::int32_t passwordSwitch;
+    std::int32_t keyWordA;
+    std::int32_t keyWordB;
+    std::int32_t storedDigest;
+};
+
+// Record 10.  0 i32 reserved | 4 u16 columns | 6 u16 rows of the copied block.
+struct BlockRecord {
+    std::int32_t reserved;
+    std::uint16_t columns;
+    std::uint16_t rows;
+};
+
+// Record 16.  0 u16 styles | 2 u16 fonts | 4 u16 number formats | 6 u16 formats again.
+struct TableCountsRecord {
+    std::uint16_t styles;
+    std::uint16_t fonts;
+    std::uint16_t formats;
+    std::uint16_t formatsAgain;
+};
+
+// Record 22.  0 u16 top row | 2 u16 left column | 4..11 the selection: u16 first row, first
+// column, last row, last column.
+struct ScrollRecord {
+    std::uint16_t topRow;
+    std::uint16_t leftColumn;
+    std::uint16_t firstRow;
+    std::uint16_t firstColumn;
+    std::uint16_t lastRow;
+    std::uint16_t lastColumn;
+};
+
+// Record 14.  0 i32 zoom | 4 u8 gridlines | 5 u8 titles | 6 u8 zero values | 7 u8 columns
+// frozen | 8 u8 rows frozen | 9 u16 first frozen row | 11 u16 first frozen column | 13 u16
+// last frozen row | 15 u16 last frozen column.
+struct ViewRecord {
+    std::int32_t zoom;
+    std::uint8_t gridlines;
+    std::uint8_t titles;
+    std::uint8_t zeroValues;
+    std::uint8_t columnsFrozen;
+    std::uint8_t rowsFrozen;
+    std::uint16_t firstFrozenRow;
+    std::uint16_t firstFrozenColumn;
+    std::uint16_t lastFrozenRow;
+    std::uint16_t lastFrozenColumn;
+};
+
+// Record 15.  0 u16 first column | 2 u16 last column | 4 i32 width | 8 u16 style number |
+// 10 u16 column flags.
+struct ColumnsRecord {
+    std::uint16_t firstColumn;
+    std::uint16_t lastColumn;
+    std::int32_t width;
+    std::uint16_t style;
+    std::uint16_t flags;
+};
+
+// Record 11, before its cell entries.  0 u16 row | 2 u16 first column | 4 u16 end column (one
+// past the last) | 6 u16 height word, 0xFFFF none | 8 u16 flags | 10 u16 row style number.
+struct RowHeader {
+    std::uint16_t row;
+    std::uint16_t firstColumn;
+    std::uint16_t endColumn;
+    std::uint16_t height;
+    std::uint16_t flags;
+    std::uint16_t style;
+};
+
+// Record 0x8001.  0 u8 11 | 1 three bytes 0 | 4 i32 active sheet | 8 four bytes 0.
+struct ActiveSheetRecord {
+    std::uint8_t marker;
+    std::uint8_t unused[3];
+    std::int32_t index;
+    std::uint8_t unusedTail[4];
+};
+
+// Record 29.  0 u16 colour count (56) | 2 56 x (red, green, blue, 0).
+struct PaletteRecord {
+    std::uint16_t count;
+    std::uint8_t colours[model::kPaletteSize][4];
+};
+
+// Record 31, per range.  u16 first row | u16 last row | u16 first column | u16 last column.
+struct MergedEntry {
+    std::uint16_t firstRow;
+    std::uint16_t lastRow;
+    std::uint16_t firstColumn;
+    std::uint16_t lastColumn;
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(HeaderRecord) == 8);
+static_assert(sizeof(ProtectionRecord) == 16);
+static_assert(sizeof(BlockRecord) == 8);
+static_assert(sizeof(TableCountsRecord) == 8);
+static_assert(sizeof(ScrollRecord) == 12);
+static_assert(sizeof(ViewRecord) == 17);
+static_assert(sizeof(ColumnsRecord) == 12);
+static_assert(sizeof(RowHeader) == 12);
+static_assert(sizeof(ActiveSheetRecord) == 12);
+static_assert(sizeof(PaletteRecord) == 226);
+static_assert(sizeof(MergedEntry) == 8);
+
+// The font record of the file: the model's record without its trailing save number.
+inline constexpr std::size_t kFontRecordSize = offsetof(model::FontRecord, saveIndex);
+static_assert(kFontRecordSize == 79);
+static_assert(sizeof(model::StyleRecord) == 22);
+
+// Record data being built. Grows as needed; the writer checks the size against
+// kMaxRecordData before framing it.
+class RecordBuilder {
+public:
+    template <class T> void put(const T& value) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
+        data_.insert(data_.end(), bytes, bytes + sizeof(T));
+    }
+    void putBytes(std::span<const std::uint8_t> bytes) {
+        data_.insert(data_.end(), bytes.begin(), bytes.end());
+    }
+    // UTF-16 units and a 0 terminator.
+    void putWideString(std::u16string_view text);
+    // u32 byte length with the terminator, then the units and the terminator; an absent
+    // (empty) text is a length of 1 and one 0 byte.
+    void putCountedString(std::u16string_view text, bool absentWhenEmpty);
+    const std::vector<std::uint8_t>& data() const { return data_; }
+
+private:
+    std::vector<std::uint8_t> data_;
+};
+
+// Record data being taken apart. Reading past the end makes it bad: later reads give zeros.
+class RecordData {
+public:
+    explicit RecordData(std::span<const std::uint8_t> data) : data_(data) {}
+
+    template <class T> T take() {
+        T value{};
+        if (!ok_ || data_.size() - at_ < sizeof(T)) {
+            ok_ = false;
+            return value;
+        }
+        std::memcpy(&value, data_.data() + at_, sizeof(T));
+        at_ += sizeof(T);
+        return value;
+    }
+    std::span<const std::uint8_t> takeBytes(std::size_t count);
+    std::u16string takeWideString();
+    std::u16string takeCountedString();
+
+    bool ok() const { return ok_; }
+    bool atEnd() const { return at_ == data_.size(); }
+    std::size_t remaining() const { return data_.size() - at_; }
+
+private:
+    std::span<const std::uint8_t> data_;
+    std::size_t at_ = 0;
+    bool ok_ = true;
+};
+
+// Writes the header record and, in whole mode, the protection records; starts the transform
+// when the workbook is protected.
+void writeHeader(io::ByteStream& stream);
+void writeProtection(const model::Workbook& book, io::ByteStream& stream);
+
+// Frames a built record; code 14 when it is too long for the framing.
+void writeBuilt(io::ByteStream& stream, Record type, const RecordBuilder& builder);
+
+template <class T> void writeFixed(io::ByteStream& stream, Record type, const T& record) {
+    stream.writeRecord(static_cast<std::uint16_t>(type), sizeof(T), &record);
+}
+
+// The prompt of the open dialog; on success the workbook holds the accepted password.
+// Failure leaves code 45 (after a wrong password) or 38 pending.
+bool askPassword(model::Workbook& book, platform::Host& host, KeyBytes& keys);
+
+} // namespace vexa::native

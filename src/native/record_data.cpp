@@ -1,0 +1,66 @@
+#include "native_internal.h"
+
+namespace vexa::native {
+
+void RecordBuilder::putWideString(std::u16string_view text) {
+    for (char16_t unit : text)
+        put(unit);
+    put(char16_t{0});
+}
+
+void RecordBuilder::putCountedString(std::u16string_view text, bool absentWhenEmpty) {
+    if (text.empty() && absentWhenEmpty) {
+        put(std::uint32_t{1});
+        put(std::uint8_t{0});
+        return;
+    }
+    put(static_cast<std::uint32_t>((text.size() + 1) * sizeof(char16_t)));
+    putWideString(text);
+}
+
+std::span<const std::uint8_t> RecordData::takeBytes(std::size_t count) {
+    if (!ok_ || data_.size() - at_ < count) {
+        ok_ = false;
+        return {};
+    }
+    const auto bytes = data_.subspan(at_, count);
+    at_ += count;
+    return bytes;
+}
+
+std::u16string RecordData::takeWideString() {
+    std::u16string text;
+    for (char16_t unit = take<char16_t>(); ok_ && unit != 0; unit = take<char16_t>())
+        text += unit;
+    return text;
+}
+
+std::u16string RecordData::takeCountedString() {
+    const auto length = take<std::uint32_t>();
+    if (length == 1) {
+        take<std::uint8_t>();
+        return {};
+    }
+    if (length < sizeof(char16_t) || length % sizeof(char16_t) != 0 || length > remaining()) {
+        ok_ = false;
+        return {};
+    }
+    const std::size_t units = length / sizeof(char16_t) - 1;
+    std::u16string text(units, u'\0');
+    std::memcpy(text.data(), takeBytes(units * sizeof(char16_t)).data(), units * sizeof(char16_t));
+    if (take<char16_t>() != 0 || text.find(u'\0') != std::u16string::npos)
+        ok_ = false;
+    return text;
+}
+
+void writeBuilt(io::ByteStream& stream, Record type, const RecordBuilder& builder) {
+    const auto& data = builder.data();
+    if (data.size() > kMaxRecordData) {
+        model::setError(model::ErrorCode::FileWrite);
+        return;
+    }
+    stream.writeRecord(static_cast<std::uint16_t>(type), static_cast<std::uint16_t>(data.size()),
+                       data.data());
+}
+
+} // namespace vexa::native

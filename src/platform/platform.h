@@ -1,0 +1,130 @@
+#pragma once
+// What the engine needs from the system it runs on: a host for the few dialogs the engine
+// itself raises, and plain files with the document lock and safe replacement. Every failure
+// becomes the current ErrorCode.
+
+#include "model/model.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vexa::platform {
+
+// ---- The host: dialogs the engine asks for -------------------------------------------------
+
+enum class MessageKind : std::uint8_t { Information, Question, Warning };
+
+class Host {
+public:
+    virtual ~Host() = default;
+    // A message box titled "Tovi".
+    virtual void showMessage(MessageKind kind, std::u16string_view text) = 0;
+    // The password dialog: a title line, a prompt and one edit field of at most
+    // model::kMaxPasswordLength characters. None when the user cancels.
+    virtual std::optional<std::u16string> askPassword(std::u16string_view title,
+                                                      std::u16string_view prompt) = 0;
+};
+
+// The host of the command line and the tests: answers come from scripted lists, and every
+// call is recorded in order.
+class HeadlessHost final : public Host {
+public:
+    struct Call {
+        std::string operation; // "message" or "password"
+        std::u16string text;   // the message, or the prompt
+    };
+
+    void showMessage(MessageKind kind, std::u16string_view text) override;
+    // The next scripted password; cancels when the list is used up.
+    std::optional<std::u16string> askPassword(std::u16string_view title,
+                                              std::u16string_view prompt) override;
+
+    std::deque<std::u16string> passwordAnswers;
+    std::vector<Call> calls;
+};
+
+// ---- Files ------------------------------------------------------------------------------
+
+// An open file descriptor, closed with its owner.
+class File {
+public:
+    File() = default;
+    explicit File(int descriptor) : descriptor_(descriptor) {}
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();
+
+    bool isOpen() const { return descriptor_ >= 0; }
+    int descriptor() const { return descriptor_; }
+    void close();
+
+    // Each sets code 13, 14 or 48 on failure: a short read sets 13, a short write 14, a full
+    // disk 48.
+    std::size_t read(void* bytes, std::size_t count);
+    bool write(const void* bytes, std::size_t count);
+    bool seek(std::uint64_t position);
+    // Flushes the file's data to the disk (code 14 on failure).
+    bool sync();
+
+private:
+    int descriptor_ = -1;
+};
+
+// Opens an existing file for reading; code 11 when it cannot be opened.
+File openForReading(const std::string& path);
+
+// The document lock: the open document's file, held open with an exclusive advisory lock so
+// that another program cannot open it while this one has it.
+class DocumentLock {
+public:
+    // Takes the lock on the file at the path (releasing any lock held before). Code 47 when
+    // another program holds it, 11 when the file cannot be opened.
+    bool acquire(const std::string& path);
+    void release();
+    bool held() const { return file_.isOpen(); }
+    const std::string& path() const { return path_; }
+
+private:
+    File file_;
+    std::string path_;
+};
+
+// Whether another program holds the document lock of the file (false when there is no file).
+bool lockedByAnother(const std::string& path);
+
+// A new file that replaces its target only when it is complete: written under a temporary
+// name in the target's folder, flushed to the disk and then renamed over the target. Until
+// commit succeeds the target stays as it was; a replacement that is not committed removes
+// only its temporary file.
+class ReplacementFile {
+public:
+    ReplacementFile() = default;
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+    ~ReplacementFile();
+
+    // Creates the temporary file, creating the target's folder when it is missing; code 10
+    // when it cannot be created.
+    bool create(const std::string& target);
+    File& file() { return file_; }
+    // Syncs the data, renames it over the target and syncs the folder; code 14 or 48 on
+    // failure, and the temporary file is removed.
+    bool commit();
+    // Removes the temporary file; the target is untouched.
+    void abandon();
+    const std::string& temporaryPath() const { return temporary_; }
+
+private:
+    File file_;
+    std::string target_;
+    std::string temporary_;
+};
+
+} // namespace vexa::platform
