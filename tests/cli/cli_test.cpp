@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
@@ -73,6 +75,55 @@ TEST(VexaEval, BadCellsExitOne) {
     const Outcome run = vexa("eval --set 'A1==1+' '=1'");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("Unexpected end of formula"), std::string::npos);
+}
+
+// A folder of its own for the files a test writes, removed afterwards.
+class VexaFiles : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vexa-cli-XXXXXX";
+        folder = mkdtemp(pattern);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    std::string file(const char* name) const { return "'" + folder + "/" + name + "'"; }
+    std::string folder;
+};
+
+TEST_F(VexaFiles, EvalSavesAndCellsListsWithFormulas) {
+    const Outcome saved =
+        vexa("eval --set A1=1 --set A2==A1*2 --set B1=hello --save " + file("book.tvf") + " A2");
+    EXPECT_EQ(saved.status, 0);
+    EXPECT_EQ(saved.output, "2\n");
+    const Outcome cells = vexa("cells " + file("book.tvf") + " --raw --formulas");
+    EXPECT_EQ(cells.status, 0);
+    EXPECT_EQ(cells.output, "# sheet Sheet1\nA1\tnumber\t1\nB1\ttext\thello\nA2\tnumber\t2\t=A1*2\n");
+    const Outcome one = vexa("cells " + file("book.tvf") + " --sheet 1");
+    EXPECT_EQ(one.output, "A1\tnumber\t1\nB1\ttext\thello\nA2\tnumber\t2\n");
+    EXPECT_EQ(vexa("cells " + file("book.tvf") + " --sheet 2").status, 1);
+}
+
+TEST_F(VexaFiles, PasswordsGuardTheCells) {
+    ASSERT_EQ(vexa("eval --set A1=7 --save " + file("secret.tvf") + " --password secret").status, 0);
+    const Outcome none = vexa("cells " + file("secret.tvf"));
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.output, "vexa: File is password protected\n") << "no cell is printed";
+    const Outcome wrong = vexa("cells " + file("secret.tvf") + " --password wrong");
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_EQ(wrong.output, "vexa: The password is incorrect.\n");
+    const Outcome right = vexa("cells " + file("secret.tvf") + " --password secret --raw");
+    EXPECT_EQ(right.output, "# sheet Sheet1\nA1\tnumber\t7\n");
+}
+
+TEST_F(VexaFiles, InfoAndConvert) {
+    ASSERT_EQ(vexa("eval --set A1=1 --set B3==A1+1 --save " + file("in.tvf")).status, 0);
+    const Outcome info = vexa("info " + file("in.tvf"));
+    EXPECT_EQ(info.output, "type\tnative\npassword\tno\nsheets\t1\n"
+                           "sheet\tSheet1\tvisible\tA1:B3\t2 cells\t1 formulas\nnames\t0\n");
+    EXPECT_EQ(vexa("convert " + file("in.tvf") + " " + file("out.vx")).status, 0);
+    EXPECT_EQ(vexa("cells " + file("out.vx") + " --raw").output,
+              "# sheet Sheet1\nA1\tnumber\t1\nB3\tnumber\t2\n");
+    EXPECT_EQ(vexa("convert " + file("in.tvf") + " " + file("out.tvf") + " --to lotus").status, 2);
+    EXPECT_EQ(vexa("cells " + file("missing.tvf")).status, 1);
 }
 
 TEST(Vexa, HelpAndVersion) {

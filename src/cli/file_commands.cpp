@@ -1,0 +1,203 @@
+// The commands that read and write workbook files: cells, info, convert, and the saving of
+// `eval --save`.
+
+#include "cli.h"
+#include "workbook_files.h"
+
+#include "formula/printer.h"
+#include "formula/recalc.h"
+#include "functions/eval_session.h"
+
+#include <iostream>
+#include <optional>
+#include <vector>
+
+namespace vexa::cli {
+namespace {
+
+struct FileArguments {
+    std::vector<std::string> paths;
+    std::optional<std::string> password;
+    std::optional<std::string> sheet;
+    std::optional<std::string> to;
+    bool raw = false;
+    bool formulas = false;
+};
+
+// Reads the options a file command accepts; answers 0 or the status of a usage error.
+int parseFileArguments(int argc, char** argv, std::size_t paths, bool sheetOptions,
+                       FileArguments& out) {
+    for (int i = 2; i < argc; ++i) {
+        const std::string argument = argv[i];
+        auto value = [&](std::optional<std::string>& target) {
+            if (i + 1 >= argc)
+                return false;
+            target = argv[++i];
+            return true;
+        };
+        if (argument == "--password") {
+            if (!value(out.password))
+                return usageError("--password needs a password");
+        } else if (sheetOptions && argument == "--sheet") {
+            if (!value(out.sheet))
+                return usageError("--sheet needs a name or number");
+        } else if (sheetOptions && argument == "--raw") {
+            out.raw = true;
+        } else if (sheetOptions && argument == "--formulas") {
+            out.formulas = true;
+        } else if (!sheetOptions && paths == 2 && argument == "--to") {
+            if (!value(out.to))
+                return usageError("--to needs a type");
+        } else if (argument.size() > 2 && argument.rfind("--", 0) == 0) {
+            return usageError("unknown option " + argument);
+        } else {
+            out.paths.push_back(argument);
+        }
+    }
+    if (out.paths.size() != paths)
+        return usageError(paths == 1 ? "one file is needed" : "an input and an output file are needed");
+    return 0;
+}
+
+std::string cellName(int column, int row) {
+    return model::utf8FromUtf16(formula::columnLetters(column)) + std::to_string(row + 1);
+}
+
+// The sheets a cells command lists: all, or the one --sheet names (by name, or number from 1).
+std::optional<std::vector<int>> chosenSheets(const model::Workbook& book,
+                                             const std::optional<std::string>& sheet) {
+    std::vector<int> sheets;
+    if (!sheet) {
+        for (int i = 0; i < book.sheetCount(); ++i)
+            sheets.push_back(i);
+        return sheets;
+    }
+    const int byName = const_cast<model::Workbook&>(book).findSheet(model::utf16FromUtf8(*sheet));
+    if (byName >= 0)
+        return std::vector<int>{byName};
+    const bool numeric = !sheet->empty() && sheet->find_first_not_of("0123456789") == std::string::npos;
+    if (numeric && sheet->size() < 6) {
+        const int number = std::stoi(*sheet);
+        if (number >= 1 && number <= book.sheetCount())
+            return std::vector<int>{number - 1};
+    }
+    return std::nullopt;
+}
+
+void printCell(const model::Workbook& book, const model::Sheet& sheet, int column, int row,
+               const FileArguments& arguments) {
+    model::CellValue value;
+    sheet.valueAt(column, row, value);
+    std::string line = cellName(column, row) + '\t';
+    if (arguments.raw) {
+        line += functions::rawValueText(value);
+    } else {
+        std::u16string text;
+        sheet.textAt(column, row, text);
+        const std::string raw = functions::rawValueText(value);
+        line += raw.substr(0, raw.find('\t')) + '\t' + model::utf8FromUtf16(text);
+    }
+    const model::Formula* formula = sheet.formulaAt(column, row);
+    if (arguments.formulas && formula) {
+        const formula::FormulaOrigin origin{formula->row, formula->column, formula->sheet};
+        const auto text = formula::printFormula(model::formulaPool().code(formula->code), origin, book);
+        model::clearError();
+        line += '\t' + model::utf8FromUtf16(text.value_or(u"=!!Err"));
+    }
+    std::cout << line << '\n';
+}
+
+void printSheetCells(const model::Workbook& book, const model::Sheet& sheet,
+                     const FileArguments& arguments) {
+    for (int row = sheet.nextRow(-1); row < model::kRowCount; row = sheet.nextRow(row)) {
+        for (int column = sheet.nextNonBlank(row, -1); column < model::kColumnCount;
+             column = sheet.nextNonBlank(row, column))
+            printCell(book, sheet, column, row, arguments);
+    }
+}
+
+const char* visibilityName(model::SheetVisibility visibility) {
+    switch (visibility) {
+    case model::SheetVisibility::Visible: return "visible";
+    case model::SheetVisibility::Hidden: return "hidden";
+    case model::SheetVisibility::Internal: return "internal";
+    }
+    return "visible";
+}
+
+void printSheetSummary(const model::Sheet& sheet) {
+    int cells = 0;
+    int formulas = 0;
+    int firstRow = -1, lastRow = -1, firstColumn = model::kColumnCount, lastColumn = -1;
+    for (int row = sheet.nextRow(-1); row < model::kRowCount; row = sheet.nextRow(row)) {
+        for (int column = sheet.nextNonBlank(row, -1); column < model::kColumnCount;
+             column = sheet.nextNonBlank(row, column)) {
+            ++cells;
+            formulas += sheet.formulaAt(column, row) ? 1 : 0;
+            firstRow = firstRow < 0 ? row : firstRow;
+            lastRow = row;
+            firstColumn = std::min(firstColumn, column);
+            lastColumn = std::max(lastColumn, column);
+        }
+    }
+    const std::string range = cells == 0 ? "-" : cellName(firstColumn, firstRow) + ":" + cellName(lastColumn, lastRow);
+    std::cout << "sheet\t" << model::utf8FromUtf16(sheet.name()) << '\t'
+              << visibilityName(sheet.visibility()) << '\t' << range << '\t' << cells << " cells\t"
+              << formulas << " formulas\n";
+}
+
+} // namespace
+
+int runCells(int argc, char** argv) {
+    FileArguments arguments;
+    if (const int status = parseFileArguments(argc, argv, 1, true, arguments))
+        return status;
+    OpenedWorkbook opened(arguments.paths[0], arguments.password);
+    if (!opened.ok())
+        return failure();
+    model::Workbook& book = opened.workbook();
+    const auto sheets = chosenSheets(book, arguments.sheet);
+    if (!sheets)
+        return failure("no sheet " + *arguments.sheet);
+    for (int index : *sheets) {
+        if (!arguments.sheet)
+            std::cout << "# sheet " << model::utf8FromUtf16(book.sheet(index).name()) << '\n';
+        printSheetCells(book, book.sheet(index), arguments);
+    }
+    return 0;
+}
+
+int runInfo(int argc, char** argv) {
+    FileArguments arguments;
+    if (const int status = parseFileArguments(argc, argv, 1, false, arguments))
+        return status;
+    OpenedWorkbook opened(arguments.paths[0], arguments.password);
+    if (!opened.ok())
+        return failure();
+    model::Workbook& book = opened.workbook();
+    std::cout << "type\t" << fileTypeName(model::FileType::Native) << '\n';
+    std::cout << "password\t" << (book.protection().password.empty() ? "no" : "yes") << '\n';
+    std::cout << "sheets\t" << book.sheetCount() << '\n';
+    for (int i = 0; i < book.sheetCount(); ++i)
+        printSheetSummary(book.sheet(i));
+    int names = 0;
+    for (int i = 0; i < book.nameCount(); ++i)
+        names += book.name(i).code != model::kNoHandle ? 1 : 0;
+    std::cout << "names\t" << names << '\n';
+    return 0;
+}
+
+int runConvert(int argc, char** argv) {
+    FileArguments arguments;
+    if (const int status = parseFileArguments(argc, argv, 2, false, arguments))
+        return status;
+    const auto type = outputType(arguments.paths[1], arguments.to);
+    if (!type)
+        return usageError("--to takes native, csv, txt, dbf, pxl, xls95, xls97 or xml");
+    OpenedWorkbook opened(arguments.paths[0], arguments.password);
+    if (!opened.ok())
+        return failure();
+    return saveWorkbookFile(opened.workbook(), arguments.paths[1], *type, arguments.password);
+}
+
+} // namespace vexa::cli

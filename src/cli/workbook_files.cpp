@@ -1,0 +1,83 @@
+#include "workbook_files.h"
+
+#include "cli.h"
+
+#include "formula/recalc.h"
+#include "native/native.h"
+
+#include <array>
+#include <utility>
+
+namespace vexa::cli {
+namespace {
+
+constexpr std::array<std::pair<model::FileType, const char*>, 9> kTypeNames = {{
+    {model::FileType::Native, "native"},
+    {model::FileType::Csv, "csv"},
+    {model::FileType::Text, "txt"},
+    {model::FileType::Dbf, "dbf"},
+    {model::FileType::PocketExcel, "pxl"},
+    {model::FileType::Excel95, "xls95"},
+    {model::FileType::Excel97, "xls97"},
+    {model::FileType::Xml, "xml"},
+    {model::FileType::ExcelLink, "xls"},
+}};
+
+} // namespace
+
+OpenedWorkbook::OpenedWorkbook(const std::string& path, const std::optional<std::string>& password) {
+    const model::FileType type = io::fileTypeForPath(model::utf16FromUtf8(path));
+    if (type != model::FileType::Native) {
+        model::setError(model::ErrorCode::FileOpen);
+        return;
+    }
+    if (password)
+        host_.passwordAnswers.push_back(model::utf16FromUtf8(*password));
+    const native::ReadResult result = native::openWorkbook(path, host_, lock_);
+    ok_ = result.ok;
+    if (ok_ && result.needsRecalculation)
+        formula::recalculate(workbook());
+}
+
+OpenedWorkbook::~OpenedWorkbook() {
+    lock_.release();
+    model::destroyCurrentWorkbook();
+}
+
+const char* fileTypeName(model::FileType type) {
+    for (const auto& [candidate, name] : kTypeNames) {
+        if (candidate == type)
+            return name;
+    }
+    return "native";
+}
+
+std::optional<model::FileType> outputType(const std::string& path,
+                                          const std::optional<std::string>& to) {
+    if (!to)
+        return io::fileTypeForPath(model::utf16FromUtf8(path));
+    for (const auto& [type, name] : kTypeNames) {
+        if (*to == name && type != model::FileType::ExcelLink)
+            return type;
+    }
+    return std::nullopt;
+}
+
+int saveWorkbookFile(model::Workbook& book, const std::string& path, model::FileType type,
+                     const std::optional<std::string>& password) {
+    if (type != model::FileType::Native)
+        return failure(std::string("writing ") + fileTypeName(type) +
+                       " files is not supported yet; save as native (.tvf)");
+    if (password) {
+        const std::u16string text = model::utf16FromUtf8(*password);
+        if (!native::setPassword(book, text, text))
+            return failure();
+    }
+    platform::DocumentLock lock;
+    if (!native::saveWorkbook(book, path, lock))
+        return failure();
+    lock.release();
+    return 0;
+}
+
+} // namespace vexa::cli

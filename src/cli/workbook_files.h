@@ -1,0 +1,39 @@
+#pragma once
+// Opening and saving workbook files for the commands, by the type of the file.
+
+#include "model/model.h"
+#include "platform/platform.h"
+
+#include <optional>
+#include <string>
+
+namespace vexa::cli {
+
+// The workbook of a file, current while this object lives and locked against other programs.
+// A password, when given, is the answer to the file's password prompt.
+class OpenedWorkbook {
+public:
+    OpenedWorkbook(const std::string& path, const std::optional<std::string>& password);
+    OpenedWorkbook(const OpenedWorkbook&) = delete;
+    OpenedWorkbook& operator=(const OpenedWorkbook&) = delete;
+    ~OpenedWorkbook();
+
+    // False with the error code pending when the file could not be read.
+    bool ok() const { return ok_; }
+    model::Workbook& workbook() const { return *model::currentWorkbook(); }
+
+private:
+    platform::HeadlessHost host_;
+    platform::DocumentLock lock_;
+    bool ok_ = false;
+};
+
+const char* fileTypeName(model::FileType type);
+// The type --to names, or the one the path's extension gives; none for an unknown --to.
+std::optional<model::FileType> outputType(const std::string& path,
+                                          const std::optional<std::string>& to);
+// Saves in the given type (with the password for a native file); the exit status.
+int saveWorkbookFile(model::Workbook& book, const std::string& path, model::FileType type,
+                     const std::optional<std::string>& password);
+
+} // namespace vexa::cli
