@@ -1,7 +1,7 @@
 // Date and time functions. Dates are serial day numbers with the time of day as the fraction;
 // the display layer converts between serials and calendar fields.
 
-#include "clock.h"
+#include "platform/platform.h"
 #include "families.h"
 #include "function_support.h"
 
@@ -152,14 +152,30 @@ void pushClockSerial(Evaluator& e, const DateFields& fields) {
     e.pushDateNumber(*serial);
 }
 
+// ---- clockFields ---------------------------------------------------------------------------
+// The local clock's reading as date fields; out-of-range readings fail validation later.
+DateFields clockFields() {
+    const platform::LocalTime time = platform::clock().localTime();
+    auto field = [](int value) { return static_cast<std::uint16_t>(value < 0 ? 0xFFFF : value); };
+    DateFields fields;
+    fields.year = field(time.year);
+    fields.month = field(time.month);
+    fields.day = field(time.day);
+    fields.hour = field(time.hour);
+    fields.minute = field(time.minute);
+    fields.second = field(time.second);
+    fields.millisecond = field(time.millisecond);
+    return fields;
+}
+
 // ---- Now -----------------------------------------------------------------------------------
 void now(Evaluator& e) {
-    pushClockSerial(e, clock().localTime());
+    pushClockSerial(e, clockFields());
 }
 
 // ---- Today ---------------------------------------------------------------------------------
 void today(Evaluator& e) {
-    DateFields fields = clock().localTime();
+    DateFields fields = clockFields();
     fields.hour = fields.minute = fields.second = fields.millisecond = 0;
     pushClockSerial(e, fields);
 }

@@ -48,6 +48,34 @@ public:
     std::vector<Call> calls;
 };
 
+// ---- Clock --------------------------------------------------------------------------------
+
+// A reading of the local clock, to the millisecond.
+struct LocalTime {
+    int year = 1900;
+    int month = 1; // 1..12
+    int day = 1;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+};
+
+// The local date and time and a tick count. The system clock answers by default; tests
+// install a fixed one so that results do not depend on when they run.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual LocalTime localTime() const = 0;
+    // Milliseconds since an arbitrary start, wrapping at 2^32.
+    virtual std::uint32_t tickCount() const = 0;
+};
+
+// The clock in use: the system clock unless another was installed.
+const Clock& clock();
+// Installs a clock the caller keeps alive; null brings the system clock back.
+void setClock(const Clock* replacement);
+
 // ---- Files ------------------------------------------------------------------------------
 
 // An open file descriptor, closed with its owner.

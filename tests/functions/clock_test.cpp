@@ -1,7 +1,7 @@
 // Now and Today read a replaceable clock; a fixed one makes their results known. Expected
 // serials computed with /usr/bin/python3: days since 30 December 1899 plus the time of day.
 
-#include "functions/clock.h"
+#include "platform/platform.h"
 #include "functions/eval_session.h"
 #include "functions/functions.h"
 
@@ -10,31 +10,23 @@
 namespace vexa::functions {
 namespace {
 
-class FixedClock final : public Clock {
+class FixedClock final : public platform::Clock {
 public:
-    explicit FixedClock(display::DateFields fields) : fields_(fields) {}
-    display::DateFields localTime() const override { return fields_; }
+    explicit FixedClock(platform::LocalTime time) : time_(time) {}
+    platform::LocalTime localTime() const override { return time_; }
     std::uint32_t tickCount() const override { return 1234; }
 
 private:
-    display::DateFields fields_;
+    platform::LocalTime time_;
 };
 
-display::DateFields fields(int year, int month, int day, int hour, int minute, int second,
+platform::LocalTime fields(int year, int month, int day, int hour, int minute, int second,
                            int millisecond) {
-    display::DateFields f;
-    f.year = static_cast<std::uint16_t>(year);
-    f.month = static_cast<std::uint16_t>(month);
-    f.day = static_cast<std::uint16_t>(day);
-    f.hour = static_cast<std::uint16_t>(hour);
-    f.minute = static_cast<std::uint16_t>(minute);
-    f.second = static_cast<std::uint16_t>(second);
-    f.millisecond = static_cast<std::uint16_t>(millisecond);
-    return f;
+    return platform::LocalTime{year, month, day, hour, minute, second, millisecond};
 }
 
 struct ClockCase {
-    display::DateFields now;
+    platform::LocalTime now;
     const char* formula;
     std::string expected; // KIND<TAB>VALUE as vexa eval --raw prints it
 };
@@ -42,7 +34,7 @@ struct ClockCase {
 class ClockFunctions : public testing::Test {
 protected:
     void SetUp() override { startEngine(display::LocaleSettings{}); }
-    void TearDown() override { setClock(nullptr); }
+    void TearDown() override { platform::setClock(nullptr); }
 };
 
 TEST_F(ClockFunctions, NowAndTodayReadTheInstalledClock) {
@@ -64,21 +56,22 @@ TEST_F(ClockFunctions, NowAndTodayReadTheInstalledClock) {
     for (const ClockCase& c : cases) {
         SCOPED_TRACE(c.formula);
         const FixedClock fixed(c.now);
-        setClock(&fixed);
+        platform::setClock(&fixed);
         EvalSession session;
         EXPECT_EQ(session.evaluate(model::utf16FromUtf8(c.formula), {0, 0}).raw, c.expected);
-        setClock(nullptr);
+        platform::setClock(nullptr);
     }
 }
 
 TEST_F(ClockFunctions, TheSystemClockIsBackAfterReset) {
     const FixedClock fixed(fields(2000, 1, 1, 0, 0, 0, 0));
-    setClock(&fixed);
-    EXPECT_EQ(clock().tickCount(), 1234u);
-    setClock(nullptr);
-    const display::DateFields now = clock().localTime();
+    platform::setClock(&fixed);
+    EXPECT_EQ(platform::clock().tickCount(), 1234u);
+    platform::setClock(nullptr);
+    const platform::LocalTime now = platform::clock().localTime();
     EXPECT_GE(now.year, 2024);
-    EXPECT_TRUE(display::serialFromFields(now, true).has_value());
+    EXPECT_TRUE(now.month >= 1 && now.month <= 12 && now.day >= 1 && now.day <= 31);
+    EXPECT_TRUE(now.hour >= 0 && now.hour < 24 && now.minute >= 0 && now.minute < 60);
 }
 
 } // namespace

@@ -1,33 +1,32 @@
-#include "clock.h"
+#include "platform.h"
 
 #include <chrono>
 #include <ctime>
 
-namespace vexa::functions {
+namespace vexa::platform {
 namespace {
 
 // ---- SystemClock ---------------------------------------------------------------------------
 // The local time zone of the process, as the C library knows it.
 class SystemClock final : public Clock {
 public:
-    display::DateFields localTime() const override {
+    LocalTime localTime() const override {
         using namespace std::chrono;
         const auto now = system_clock::now();
         const std::time_t seconds = system_clock::to_time_t(now);
         std::tm local{};
         localtime_r(&seconds, &local);
         const auto sinceSecond = now - system_clock::from_time_t(seconds);
-        display::DateFields fields;
-        fields.year = static_cast<std::uint16_t>(local.tm_year + 1900);
-        fields.month = static_cast<std::uint16_t>(local.tm_mon + 1);
-        fields.day = static_cast<std::uint16_t>(local.tm_mday);
-        fields.hour = static_cast<std::uint16_t>(local.tm_hour);
-        fields.minute = static_cast<std::uint16_t>(local.tm_min);
+        LocalTime time;
+        time.year = local.tm_year + 1900;
+        time.month = local.tm_mon + 1;
+        time.day = local.tm_mday;
+        time.hour = local.tm_hour;
+        time.minute = local.tm_min;
         // A leap second reads as the last second of its minute.
-        fields.second = static_cast<std::uint16_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
-        fields.millisecond =
-            static_cast<std::uint16_t>(duration_cast<milliseconds>(sinceSecond).count() % 1000);
-        return fields;
+        time.second = local.tm_sec > 59 ? 59 : local.tm_sec;
+        time.millisecond = static_cast<int>(duration_cast<milliseconds>(sinceSecond).count() % 1000);
+        return time;
     }
 
     std::uint32_t tickCount() const override {
@@ -52,4 +51,4 @@ void setClock(const Clock* replacement) {
     current = replacement ? replacement : &systemClock;
 }
 
-} // namespace vexa::functions
+} // namespace vexa::platform
