@@ -66,48 +66,19 @@ double interestPayment(double r, double per, double n, double pv, double fv, dou
     return r * futureValue(r, per + type - 1, payment(r, n, pv, fv, type), pv, type);
 }
 
-// ---- Fv ------------------------------------------------------------------------------------
-void fv(Evaluator& e) {
+// ---- Fv, Pv, Pmt, Nper --------------------------------------------------------------------
+// Three leading arguments (rate, then two of periods, payment and present value, in the
+// order each function names them), then the optional amount and type; the formula does the
+// rest.
+template <double (*Formula)(double, double, double, double, double)>
+void annuity(Evaluator& e) {
     const AnnuityTail tail = takeAnnuityTail(e, 4);
-    const double pmt = e.takeNumber();
-    const double n = e.takeNumber();
-    const double r = e.takeNumber();
+    const double third = e.takeNumber();
+    const double second = e.takeNumber();
+    const double rate = e.takeNumber();
     if (!e.takePendingError())
         return;
-    e.pushNumber(futureValue(r, n, pmt, tail.amount, tail.type));
-}
-
-// ---- Pv ------------------------------------------------------------------------------------
-void pv(Evaluator& e) {
-    const AnnuityTail tail = takeAnnuityTail(e, 4);
-    const double pmt = e.takeNumber();
-    const double n = e.takeNumber();
-    const double r = e.takeNumber();
-    if (!e.takePendingError())
-        return;
-    e.pushNumber(presentValue(r, n, pmt, tail.amount, tail.type));
-}
-
-// ---- Pmt -----------------------------------------------------------------------------------
-void pmt(Evaluator& e) {
-    const AnnuityTail tail = takeAnnuityTail(e, 4);
-    const double present = e.takeNumber();
-    const double n = e.takeNumber();
-    const double r = e.takeNumber();
-    if (!e.takePendingError())
-        return;
-    e.pushNumber(payment(r, n, present, tail.amount, tail.type));
-}
-
-// ---- Nper ----------------------------------------------------------------------------------
-void nper(Evaluator& e) {
-    const AnnuityTail tail = takeAnnuityTail(e, 4);
-    const double present = e.takeNumber();
-    const double pay = e.takeNumber();
-    const double r = e.takeNumber();
-    if (!e.takePendingError())
-        return;
-    e.pushNumber(periods(r, pay, present, tail.amount, tail.type));
+    e.pushNumber(Formula(rate, second, third, tail.amount, tail.type));
 }
 
 // ---- IPmt ----------------------------------------------------------------------------------
@@ -385,10 +356,10 @@ void ddb(Evaluator& e) {
 } // namespace
 
 void installFinancialFunctions() {
-    install(FunctionId::Fv, &fv);
-    install(FunctionId::Pv, &pv);
-    install(FunctionId::Pmt, &pmt);
-    install(FunctionId::Nper, &nper);
+    install(FunctionId::Fv, &annuity<futureValue>);
+    install(FunctionId::Pv, &annuity<presentValue>);
+    install(FunctionId::Pmt, &annuity<payment>);
+    install(FunctionId::Nper, &annuity<periods>);
     install(FunctionId::IPmt, &iPmt);
     install(FunctionId::PPmt, &pPmt);
     install(FunctionId::Rate, &rate);
