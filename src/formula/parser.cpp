@@ -455,6 +455,8 @@ std::int32_t compileToPool(std::u16string_view text, model::Workbook& book,
 
 int defineName(model::Workbook& book, std::u16string_view name, std::u16string_view text,
                const CompileOptions& options) {
+    if (model::errorPending())
+        return -1;
     Tokenizer reader(name, book, options);
     reader.next();
     const TokenKind kind = reader.current().kind;
