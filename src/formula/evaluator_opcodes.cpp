@@ -18,17 +18,6 @@ namespace {
 
 constexpr int kIfIndex = static_cast<int>(FunctionId::If);
 
-bool textLess(std::u16string_view a, std::u16string_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const char16_t x = model::foldCase(a[i]);
-        const char16_t y = model::foldCase(b[i]);
-        if (x != y)
-            return x < y;
-    }
-    return a.size() < b.size();
-}
-
 bool compareOrdered(Opcode base, int order) {
     switch (base) {
     case Opcode::Equal: return order == 0;
@@ -213,8 +202,7 @@ void Evaluator::comparison(Opcode base) {
         if (takePendingError()) {
             const std::u16string_view a = model::stringPool().text(left);
             const std::u16string_view b = model::stringPool().text(right);
-            const int order = textLess(a, b) ? -1 : (textLess(b, a) ? 1 : 0);
-            pushBoolean(compareOrdered(base, order));
+            pushBoolean(compareOrdered(base, model::compareTexts(a, b, false)));
         }
         model::stringPool().release(left);
         model::stringPool().release(right);

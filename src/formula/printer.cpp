@@ -53,13 +53,6 @@ std::u16string quotedText(std::u16string_view text) {
     return quoted + u"\"";
 }
 
-std::u16string asciiText(const char* text) {
-    std::u16string out;
-    for (; *text; ++text)
-        out += static_cast<char16_t>(*text);
-    return out;
-}
-
 // Whether joining two operands with the date separator would let a number near the end of
 // the left one start a date literal that runs into the right one ("1/2" and "3" read back as
 // the date 1/2/03).
@@ -243,7 +236,7 @@ std::u16string Printer::call() {
         const std::u16string argument = level(Comparison);
         arguments = k == 0 ? argument : argument + listSeparator_ + arguments;
     }
-    const std::u16string name = entry && entry->name ? asciiText(entry->name) : u"!!Err";
+    const std::u16string name = entry && entry->name ? model::utf16FromUtf8(entry->name) : u"!!Err";
     return name + u"(" + arguments + u")";
 }
 

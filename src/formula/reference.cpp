@@ -81,11 +81,6 @@ std::optional<std::u16string> sheetName(const model::Workbook& book, int bookInd
     return std::nullopt;
 }
 
-void appendDecimal(std::u16string& out, int value) {
-    for (char c : std::to_string(value))
-        out += static_cast<char16_t>(c);
-}
-
 } // namespace
 
 bool isAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
@@ -242,7 +237,7 @@ void appendCellText(std::u16string& out, const CellRef& ref, const FormulaOrigin
     out += columnLetters(position.column);
     if (!ref.rowRelative())
         out += u'$';
-    appendDecimal(out, position.row + 1);
+    out += model::decimalText(position.row + 1);
 }
 
 void appendRangeText(std::u16string& out, const RangeRef& ref, const FormulaOrigin& origin) {

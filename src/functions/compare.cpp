@@ -48,19 +48,6 @@ bool sameUnit(char16_t a, char16_t b, bool caseSensitive) {
     return caseSensitive ? a == b : model::foldCase(a) == model::foldCase(b);
 }
 
-// ---- compareTexts --------------------------------------------------------------------------
-// Unit by unit; a text that is the beginning of the other comes first.
-int compareTexts(std::u16string_view a, std::u16string_view b, bool caseSensitive) {
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const char16_t x = caseSensitive ? a[i] : model::foldCase(a[i]);
-        const char16_t y = caseSensitive ? b[i] : model::foldCase(b[i]);
-        if (x != y)
-            return orderOf(x, y);
-    }
-    return orderOf(a.size(), b.size());
-}
-
 // ---- The operators of criteria -------------------------------------------------------------
 // Longer spellings first, so that ">=" is not read as ">" followed by "=".
 struct OperatorSpelling {
@@ -139,7 +126,7 @@ int compareValues(const CellValue& a, const CellValue& b, CompareOptions options
         const std::u16string_view textB = model::stringPool().text(b.asInteger());
         if (options.wildcards)
             return matchesWildcards(textA, textB, options.caseSensitive) ? 0 : 1;
-        return compareTexts(textA, textB, options.caseSensitive);
+        return model::compareTexts(textA, textB, options.caseSensitive);
     }
     case ValueKind::Number:
     case ValueKind::Integer:

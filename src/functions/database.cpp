@@ -424,12 +424,7 @@ void keepCells(Evaluator& e, RangeCursor& cursor, Kept& kept) {
 // ---- keepDirect ----------------------------------------------------------------------------
 // A direct argument counts only when it is a plain number; an error value is the result.
 void keepDirect(Evaluator& e, Kept& kept) {
-    e.topKind(true);
-    CellValue value = e.takeValue();
-    if (value.kind == ValueKind::Integer)
-        value = CellValue::number(value.asInteger());
-    if (value.kind == ValueKind::Error)
-        e.setPendingErrorCode(value.asInteger());
+    CellValue value = takeReducedValue(e);
     if (value.kind == ValueKind::Number)
         kept.values.push_back(value);
     else

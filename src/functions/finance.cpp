@@ -81,20 +81,15 @@ void annuity(Evaluator& e) {
     e.pushNumber(Formula(rate, second, third, tail.amount, tail.type));
 }
 
-// ---- IPmt ----------------------------------------------------------------------------------
-void iPmt(Evaluator& e) {
-    const AnnuityTail tail = takeAnnuityTail(e, 5);
-    const double present = e.takeNumber();
-    const double n = e.takeNumber();
-    const double per = e.takeNumber();
-    const double r = e.takeNumber();
-    if (!e.takePendingError())
-        return;
-    e.pushNumber(interestPayment(r, per, n, present, tail.amount, tail.type));
+// ---- IPmt, PPmt ----------------------------------------------------------------------------
+// The principal part of payment `per`: the whole payment less its interest part.
+double principalPayment(double r, double per, double n, double pv, double fv, double type) {
+    return payment(r, n, pv, fv, type) - interestPayment(r, per, n, pv, fv, type);
 }
 
-// ---- PPmt ----------------------------------------------------------------------------------
-void pPmt(Evaluator& e) {
+// Rate, period, periods and present value, then the optional amount and type.
+template <double (*Formula)(double, double, double, double, double, double)>
+void periodPayment(Evaluator& e) {
     const AnnuityTail tail = takeAnnuityTail(e, 5);
     const double present = e.takeNumber();
     const double n = e.takeNumber();
@@ -102,8 +97,7 @@ void pPmt(Evaluator& e) {
     const double r = e.takeNumber();
     if (!e.takePendingError())
         return;
-    e.pushNumber(payment(r, n, present, tail.amount, tail.type) -
-                 interestPayment(r, per, n, present, tail.amount, tail.type));
+    e.pushNumber(Formula(r, per, n, present, tail.amount, tail.type));
 }
 
 // ---- Rate ----------------------------------------------------------------------------------
@@ -360,8 +354,8 @@ void installFinancialFunctions() {
     install(FunctionId::Pv, &annuity<presentValue>);
     install(FunctionId::Pmt, &annuity<payment>);
     install(FunctionId::Nper, &annuity<periods>);
-    install(FunctionId::IPmt, &iPmt);
-    install(FunctionId::PPmt, &pPmt);
+    install(FunctionId::IPmt, &periodPayment<interestPayment>);
+    install(FunctionId::PPmt, &periodPayment<principalPayment>);
     install(FunctionId::Rate, &rate);
     install(FunctionId::Npv, &npv);
     install(FunctionId::Irr, &irr);

@@ -17,6 +17,18 @@ inline void install(FunctionId id, formula::FunctionHandler handler) {
     formula::setFunctionHandler(static_cast<int>(id), handler);
 }
 
+// The top argument reduced to one value and owned by the caller: an Integer becomes a Number
+// and an Error value becomes pending.
+inline CellValue takeReducedValue(Evaluator& e) {
+    e.topKind(true);
+    CellValue value = e.takeValue();
+    if (value.kind == ValueKind::Integer)
+        value = CellValue::number(value.asInteger());
+    if (value.kind == ValueKind::Error)
+        e.setPendingErrorCode(value.asInteger());
+    return value;
+}
+
 // Takes the arguments last first: a reference argument gives each non-empty cell to
 // `cell`, any other argument is left on the stack for `value` to take. The first error met
 // (the leftmost argument, the last cell of a range) becomes pending.

@@ -22,19 +22,6 @@ using formula::Reference;
 constexpr int kLastColumnOffset = model::kLastColumn;
 constexpr int kLastRowOffset = model::kLastRow;
 
-// ---- takeLookupValue -----------------------------------------------------------------------
-// The value searched for, reduced to one value and owned by the caller; an error value
-// becomes pending, so that the search gives that error.
-CellValue takeLookupValue(Evaluator& e) {
-    e.topKind(true);
-    CellValue value = e.takeValue();
-    if (value.kind == ValueKind::Integer)
-        value = CellValue::number(value.asInteger());
-    if (value.kind == ValueKind::Error)
-        e.setPendingErrorCode(value.asInteger());
-    return value;
-}
-
 // ---- OwnedValue ----------------------------------------------------------------------------
 // A value whose text reference is released when it goes out of scope.
 class OwnedValue {
@@ -147,7 +134,7 @@ template <bool kVertical> void tableLookup(Evaluator& e) {
     const bool rangeLookup = e.argumentCount() >= 4 ? e.takeBoolean() : true;
     const double index = std::trunc(e.takeNumber());
     const std::optional<Reference> data = takeReferenceArgument(e, ErrorValue::Ref);
-    const OwnedValue wanted(takeLookupValue(e));
+    const OwnedValue wanted(takeReducedValue(e));
     if (!e.takePendingError())
         return;
     const int across = kVertical ? columnCount(*data) : rowCount(*data);
@@ -200,7 +187,7 @@ std::optional<int> lookupPosition(const Evaluator& e, const Line& line, const Ce
 void lookup(Evaluator& e) {
     const std::optional<Reference> second = takeReferenceArgument(e, ErrorValue::Ref);
     const std::optional<Reference> first = takeReferenceArgument(e, ErrorValue::Ref);
-    const OwnedValue wanted(takeLookupValue(e));
+    const OwnedValue wanted(takeReducedValue(e));
     if (!e.takePendingError())
         return;
     if (spansSheets(*first) || spansSheets(*second)) {
@@ -247,7 +234,7 @@ int matchNumber(const Evaluator& e, const Reference& r, const CellValue& value, 
 void match(Evaluator& e) {
     const int type = e.argumentCount() >= 3 ? e.takeInteger() : 1;
     const std::optional<Reference> range = takeReferenceArgument(e, ErrorValue::Ref);
-    const OwnedValue wanted(takeLookupValue(e));
+    const OwnedValue wanted(takeReducedValue(e));
     if (!e.takePendingError())
         return;
     if (spansSheets(*range)) {

@@ -407,7 +407,7 @@ ColumnRecord* Sheet::ensureColumnRecords(int last) {
     return columns_.data();
 }
 
-void Sheet::setColumnRecord(int first, int last, const ColumnRecord& record) {
+template <class Change> void Sheet::changeColumns(int first, int last, Change change) {
     first = std::max(first, 0);
     last = std::min(last, kLastColumn);
     if (first > last)
@@ -416,7 +416,11 @@ void Sheet::setColumnRecord(int first, int last, const ColumnRecord& record) {
     if (!records)
         return;
     for (int c = first; c <= last; ++c)
-        records[c] = record;
+        change(records[c]);
+}
+
+void Sheet::setColumnRecord(int first, int last, const ColumnRecord& record) {
+    changeColumns(first, last, [&record](ColumnRecord& r) { r = record; });
 }
 
 int Sheet::columnWidth(int column) const {
@@ -452,18 +456,6 @@ void Sheet::setColumnWidth(int first, int last, int width) {
 }
 
 int Sheet::columnStyle(int column) const { return columnRecord(column).style; }
-
-template <class Change> void Sheet::changeColumns(int first, int last, Change change) {
-    first = std::max(first, 0);
-    last = std::min(last, kLastColumn);
-    if (first > last)
-        return;
-    ColumnRecord* records = ensureColumnRecords(last);
-    if (!records)
-        return;
-    for (int c = first; c <= last; ++c)
-        change(records[c]);
-}
 
 void Sheet::setColumnStyle(int first, int last, int style) {
     changeColumns(first, last,

@@ -1,6 +1,8 @@
 #include "text.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 
 namespace vexa::model {
 namespace {
@@ -87,6 +89,13 @@ std::string utf8FromUtf16(std::u16string_view text) {
     return out;
 }
 
+std::u16string decimalText(long long number) {
+    std::u16string digits;
+    for (char c : std::to_string(number))
+        digits += static_cast<char16_t>(c);
+    return digits;
+}
+
 char16_t foldCase(char16_t unit) {
     if (unit < 0x80)
         return (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit + 32) : unit;
@@ -117,6 +126,17 @@ bool equalsIgnoringCase(std::u16string_view a, std::u16string_view b) {
             return false;
     }
     return true;
+}
+
+int compareTexts(std::u16string_view a, std::u16string_view b, bool caseSensitive) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const char16_t x = caseSensitive ? a[i] : foldCase(a[i]);
+        const char16_t y = caseSensitive ? b[i] : foldCase(b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 } // namespace vexa::model

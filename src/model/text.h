@@ -10,8 +10,13 @@ namespace vexa::model {
 std::u16string utf16FromUtf8(std::string_view text);
 std::string utf8FromUtf16(std::u16string_view text);
 
+// An integer in decimal digits.
+std::u16string decimalText(long long number);
+
 // Simple case folding of one UTF-16 unit: Latin, Greek and Cyrillic letters.
 char16_t foldCase(char16_t unit);
 bool equalsIgnoringCase(std::u16string_view a, std::u16string_view b);
+// -1, 0 or 1: unit by unit (folded unless case matters), a text that begins the other first.
+int compareTexts(std::u16string_view a, std::u16string_view b, bool caseSensitive);
 
 } // namespace vexa::model

@@ -1,5 +1,7 @@
 #include "value.h"
 
+#include "text.h"
+
 namespace vexa::model {
 
 std::u16string errorValueText(std::int32_t code) {
@@ -12,10 +14,7 @@ std::u16string errorValueText(std::int32_t code) {
     case ErrorValue::Num: return u"!!Num";
     case ErrorValue::NA: return u"!!NA";
     }
-    std::u16string text = u"Err";
-    for (char digit : std::to_string(code))
-        text += static_cast<char16_t>(digit);
-    return text;
+    return u"Err" + decimalText(code);
 }
 
 } // namespace vexa::model

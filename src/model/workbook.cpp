@@ -12,13 +12,6 @@ namespace {
 SheetDeletionFixup sheetDeletionFixup = nullptr;
 Workbook* current = nullptr;
 
-std::u16string decimal(int number) {
-    std::u16string digits;
-    for (char c : std::to_string(number))
-        digits += static_cast<char16_t>(c);
-    return digits;
-}
-
 } // namespace
 
 void setSheetDeletionFixup(SheetDeletionFixup fixup) { sheetDeletionFixup = fixup; }
@@ -61,7 +54,7 @@ Workbook::~Workbook() {
 
 // ---- sheets -------------------------------------------------------------------------------
 
-std::u16string Workbook::defaultSheetName() { return u"Sheet" + decimal(nextSheetNumber_++); }
+std::u16string Workbook::defaultSheetName() { return u"Sheet" + decimalText(nextSheetNumber_++); }
 
 int Workbook::addSheet(std::u16string_view requested) {
     std::u16string name = requested.empty() ? defaultSheetName()

@@ -636,6 +636,15 @@ model::Sheet* Reader::currentSheet() {
     return sheet_ >= 0 && sheet_ < book_.sheetCount() ? &book_.sheet(sheet_) : nullptr;
 }
 
+namespace {
+
+// A column number from a file, kept inside the grid.
+std::int16_t gridColumn(std::uint16_t value) {
+    return static_cast<std::int16_t>(std::min<int>(value, model::kLastColumn));
+}
+
+} // namespace
+
 bool Reader::readScroll(RecordData& data) {
     model::Sheet* sheet = currentSheet();
     const auto scroll = data.take<ScrollRecord>();
@@ -643,20 +652,17 @@ bool Reader::readScroll(RecordData& data) {
         return false;
     if (block_)
         return true;
-    const auto column = [](std::uint16_t value) {
-        return static_cast<std::int16_t>(std::min<int>(value, model::kLastColumn));
-    };
     const std::uint16_t firstRow = scroll.firstRow;
     const std::uint16_t lastRow = scroll.lastRow;
     const std::uint16_t firstColumn = scroll.firstColumn;
     const std::uint16_t lastColumn = scroll.lastColumn;
     model::SheetView& view = sheet->view();
     view.topRow = scroll.topRow;
-    view.leftColumn = column(scroll.leftColumn);
+    view.leftColumn = gridColumn(scroll.leftColumn);
     view.selection = model::RangeRef{std::min(firstRow, lastRow),
-                                     column(std::min(firstColumn, lastColumn)),
+                                     gridColumn(std::min(firstColumn, lastColumn)),
                                      std::max(firstRow, lastRow),
-                                     column(std::max(firstColumn, lastColumn))};
+                                     gridColumn(std::max(firstColumn, lastColumn))};
     view.activeRow = view.selection.lastRow;
     view.activeColumn = view.selection.lastColumn;
     return true;
@@ -669,9 +675,6 @@ bool Reader::readView(RecordData& data) {
         return false;
     if (block_)
         return true;
-    const auto column = [](std::uint16_t value) {
-        return static_cast<std::int16_t>(std::min<int>(value, model::kLastColumn));
-    };
     constexpr int kSmallestZoom = 10;
     constexpr int kLargestZoom = 400;
     const std::int32_t zoom = record.zoom;
@@ -683,12 +686,12 @@ bool Reader::readView(RecordData& data) {
     view.columnsFrozen = record.columnsFrozen != 0;
     view.rowsFrozen = record.rowsFrozen != 0;
     view.firstFrozenRow = record.firstFrozenRow;
-    view.firstFrozenColumn = column(record.firstFrozenColumn);
+    view.firstFrozenColumn = gridColumn(record.firstFrozenColumn);
     view.lastFrozenRow = record.lastFrozenRow;
-    view.lastFrozenColumn = column(record.lastFrozenColumn);
+    view.lastFrozenColumn = gridColumn(record.lastFrozenColumn);
     if (view.columnsFrozen)
         view.leftColumn = std::max<std::int16_t>(
-            view.leftColumn, column(static_cast<std::uint16_t>(view.lastFrozenColumn + 1)));
+            view.leftColumn, gridColumn(static_cast<std::uint16_t>(view.lastFrozenColumn + 1)));
     if (view.rowsFrozen && view.lastFrozenRow < model::kLastRow)
         view.topRow = std::max<std::uint16_t>(view.topRow,
                                               static_cast<std::uint16_t>(view.lastFrozenRow + 1));
