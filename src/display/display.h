@@ -108,6 +108,10 @@ std::optional<double> serialFromFields(const DateFields& fields, bool strict);
 // Fails outside kFirstSerial..kLastSerial; the serial is rounded to the nearest millisecond
 // first, away from day 0.
 std::optional<DateFields> fieldsFromSerial(double serial);
+// The fraction of a day that a time of day makes, in a single division of whole milliseconds:
+// splitting it into hours/24 + minutes/1440 rounds twice and can miss the serial a time
+// typed, computed by Time or read by Timevalue must share (12:30 must be exactly 12.5/24).
+double dayFraction(double hour, double minute, double second, double millisecond = 0);
 
 // ---- Display text --------------------------------------------------------------------------
 

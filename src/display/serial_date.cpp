@@ -11,8 +11,7 @@ constexpr std::array<int, 13> kMonthStart = {0,   31,  59,  90,  120, 151, 181,
                                              212, 243, 273, 304, 334, 365};
 // Days from the proleptic day 0 of the day count below to 30 December 1899.
 constexpr std::int64_t kDayZeroOffset = 693959;
-constexpr double kOneSecond = 1.0 / 86400;
-constexpr double kOneMillisecond = 1.0 / 86400000;
+constexpr double kMillisecondsPerDay = 86400000;
 // Half a millisecond: serials are rounded to the nearest millisecond before they are split.
 constexpr double kHalfMillisecond = 5.787037037037037e-09;
 constexpr std::int64_t kLeapDayOfYear = 59; // 29 February, counted from 0
@@ -81,11 +80,14 @@ std::optional<double> serialFromFields(const DateFields& fields, bool strict) {
     const std::int64_t year = fields.year + floorDivide(monthIndex, 12);
     const int month = static_cast<int>(monthIndex - floorDivide(monthIndex, 12) * 12) + 1;
     const std::int64_t days = dayNumber(year, month, fields.day) - kDayZeroOffset;
-    double time = (fields.hour * 3600.0 + fields.minute * 60.0 + fields.second) * kOneSecond +
-                  fields.millisecond * kOneMillisecond;
+    double time = dayFraction(fields.hour, fields.minute, fields.second, fields.millisecond);
     if (days < 0)
         time = -time;
     return static_cast<double>(days) + time;
+}
+
+double dayFraction(double hour, double minute, double second, double millisecond) {
+    return ((hour * 3600 + minute * 60 + second) * 1000 + millisecond) / kMillisecondsPerDay;
 }
 
 std::optional<DateFields> fieldsFromSerial(double serial) {

@@ -110,8 +110,7 @@ void time(Evaluator& e) {
         e.pushError(ErrorValue::Val);
         return;
     }
-    const double days = seconds * (1 / kSecondsPerDay);
-    e.pushDateNumber(days - std::trunc(days));
+    e.pushDateNumber(display::dayFraction(0, 0, std::fmod(seconds, kSecondsPerDay)));
 }
 
 // ---- Weekday -------------------------------------------------------------------------------
@@ -199,8 +198,16 @@ template <class Part> void pushDatePart(Evaluator& e, Part part) {
 void datevalue(Evaluator& e) {
     pushDatePart(e, [](double serial) { return std::trunc(serial); });
 }
+// The time of day comes from the fields rather than from serial minus its days, so that it is
+// the very serial of the same time typed alone (a date before it would cost the fraction bits).
 void timevalue(Evaluator& e) {
-    pushDatePart(e, [](double serial) { return serial - std::trunc(serial); });
+    pushDatePart(e, [](double serial) {
+        const std::optional<DateFields> fields = display::fieldsFromSerial(serial);
+        if (!fields)
+            return serial - std::trunc(serial);
+        const double fraction = display::dayFraction(fields->hour, fields->minute, fields->second);
+        return serial < 0 ? -fraction : fraction;
+    });
 }
 
 } // namespace

@@ -186,6 +186,23 @@ TEST_F(TypedInput, DatesAndTimesMonthFirst) {
     expectAll(test::unitedStates(), cases);
 }
 
+// A typed time is one division of its seconds by 86400, to the last bit: 12:30 times 24 is
+// exactly 12.5, as Time(12, 30, 0) gives it.
+TEST_F(TypedInput, TimesAreExactFractionsOfTheDay) {
+    const ScopedSettings scoped(test::unitedStates());
+    for (int hour = 0; hour < 24; ++hour) {
+        for (int minute = 0; minute < 60; ++minute) {
+            const std::string typed = std::to_string(hour) + ":" + std::to_string(minute) + ":07";
+            const std::u16string text(typed.begin(), typed.end());
+            SCOPED_TRACE(typed);
+            const ParsedInput input = parseInput(text, InputMode::CellEntry);
+            ASSERT_EQ(input.value.kind, model::ValueKind::DateTime);
+            EXPECT_EQ(input.value.asDouble(), timeOfDay(hour, minute, 7));
+        }
+    }
+    EXPECT_EQ(parseInput(u"12:30", InputMode::CellEntry).value.asDouble() * 24, 12.5);
+}
+
 TEST_F(TypedInput, DatesDayFirstWithCommaDecimals) {
     const InputCase germanyCases[] = {
         {u"1,5", Is::Number, 1.5},
