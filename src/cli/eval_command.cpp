@@ -55,9 +55,15 @@ bool readSetsFile(const std::string& path, std::vector<std::pair<std::string, st
 }
 
 // Answers 0 when the arguments were read, else the exit status of the usage error.
+// As in other Unix tools, "--" ends the options, so that a formula such as "--5" can follow.
 int parseEvalArguments(int argc, char** argv, EvalArguments& out) {
+    bool optionsEnded = false;
     for (int i = 2; i < argc; ++i) {
         const std::string argument = argv[i];
+        if (optionsEnded) {
+            out.formulas.push_back(argument);
+            continue;
+        }
         auto value = [&](std::string& target) {
             if (i + 1 >= argc)
                 return false;
@@ -65,7 +71,9 @@ int parseEvalArguments(int argc, char** argv, EvalArguments& out) {
             return true;
         };
         std::string text;
-        if (argument == "--raw") {
+        if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "--raw") {
             out.raw = true;
         } else if (argument == "--set") {
             if (!value(text) || !splitAssignment(text, '=', out.cells))

@@ -27,15 +27,22 @@ struct FileArguments {
 // Reads the options a file command accepts; answers 0 or the status of a usage error.
 int parseFileArguments(int argc, char** argv, std::size_t paths, bool sheetOptions,
                        FileArguments& out) {
+    bool optionsEnded = false; // after "--", a file name may start with "-"
     for (int i = 2; i < argc; ++i) {
         const std::string argument = argv[i];
+        if (optionsEnded) {
+            out.paths.push_back(argument);
+            continue;
+        }
         auto value = [&](std::optional<std::string>& target) {
             if (i + 1 >= argc)
                 return false;
             target = argv[++i];
             return true;
         };
-        if (argument == "--password") {
+        if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "--password") {
             if (!value(out.password))
                 return usageError("--password needs a password");
         } else if (sheetOptions && argument == "--sheet") {

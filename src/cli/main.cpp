@@ -6,51 +6,147 @@
 #include "functions/functions.h"
 #include "model/model.h"
 
+#include <array>
 #include <clocale>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 namespace {
 
 constexpr const char* kVersion = "vexa 0.1.0";
 
-constexpr const char* kUsage = R"(Usage:
-  vexa eval [--raw] [--set REF=TEXT]... [--sets FILE] [--at REF] [--save OUT [--password P]] FORMULA...
-  vexa cells FILE [--sheet NAME|N] [--raw] [--formulas] [--password P]
-  vexa info FILE [--password P]
-  vexa convert IN OUT [--to native] [--password P]
-  vexa --help | --version
+// One entry per command: `vexa --help` lists them all, `vexa COMMAND --help` shows one.
+struct Command {
+    std::string_view name;
+    std::string_view synopsis; // the arguments after the command's name
+    std::string_view description;
+    std::string_view options;
+    int (*run)(int argc, char** argv);
+};
 
-Commands:
-  eval     Types each --set TEXT into its cell of a new workbook, as a user would, then
-           evaluates each FORMULA (the leading "=" is optional) as if entered in the cell
-           --at (Z1 when not given) and prints one line per formula: the cell's display
-           text, or with --raw its kind and value separated by a tab (kinds: empty, number,
-           date, text, bool, error). A formula that does not compile prints
-           "parse-error", a tab and the message, and the command exits with status 1.
-           With --save the workbook of the --set cells is saved to OUT afterwards (a
-           native file, protected by P when --password is given).
-  cells    Lists the non-empty cells of a workbook file, one "REF<TAB>KIND<TAB>VALUE" line
-           each (the display text as VALUE unless --raw; the formula added after another
-           tab with --formulas), every sheet after a "# sheet NAME" line unless --sheet
-           names one by name or number (from 1).
-  info     Describes a workbook file: its type and, for each sheet, its name, state,
-           used range and counts of cells and formulas.
-  convert  Reads IN and writes OUT in the type that --to or OUT's extension gives.
-           Native files (.tvf, .vx and any unrecognised extension) are read and written;
-           the other formats come later.
-
-Options:
-  --set REF=TEXT   type TEXT into cell REF of the first sheet (repeatable)
+constexpr std::array kCommands = {
+    Command{"eval",
+            "[--raw] [--set REF=TEXT]... [--sets FILE] [--at REF] [--save OUT [--password P]] "
+            "FORMULA...",
+            R"(Types each --set TEXT into its cell of a new workbook, as a user would, then
+evaluates each FORMULA (the leading "=" is optional) as if entered in the cell
+--at (Z1 when not given) and prints one line per formula: the cell's display
+text, or with --raw its kind and value separated by a tab (kinds: empty, number,
+date, text, bool, error). A formula that does not compile prints
+"parse-error", a tab and the message, and the command exits with status 1.
+With --save the workbook of the --set cells is saved to OUT afterwards (a
+native file, protected by P when --password is given). A FORMULA that starts
+with "-" is a formula unless it names an option; after "--" every argument is one.
+)",
+            R"(  --set REF=TEXT   type TEXT into cell REF of the first sheet (repeatable)
   --sets FILE      the same for each "REF<TAB>TEXT" line of FILE
   --at REF         the cell the formulas are evaluated in
   --raw            print KIND<TAB>VALUE instead of the display text
-  --password P     the password of the file read or written
-  --help           show this help
-  --version        show the version
+  --save OUT       save the workbook of the --set cells to OUT
+  --password P     the password of the file saved
+  --               end of the options: every later argument is a formula
+)",
+            &vexa::cli::runEval},
+    Command{"cells", "FILE [--sheet NAME|N] [--raw] [--formulas] [--password P]",
+            R"(Lists the non-empty cells of a workbook file, one "REF<TAB>KIND<TAB>VALUE" line
+each (the display text as VALUE unless --raw; the formula added after another
+tab with --formulas), every sheet after a "# sheet NAME" line unless --sheet
+names one by name or number (from 1).
+)",
+            R"(  --sheet NAME|N   list only that sheet
+  --raw            print KIND<TAB>VALUE instead of the display text
+  --formulas       add each formula's text after another tab
+  --password P     the password of the file read
+  --               end of the options: the next argument is the file
+)",
+            &vexa::cli::runCells},
+    Command{"info", "FILE [--password P]",
+            R"(Describes a workbook file: its type and, for each sheet, its name, state,
+used range and counts of cells and formulas.
+)",
+            R"(  --password P     the password of the file read
+  --               end of the options: the next argument is the file
+)",
+            &vexa::cli::runInfo},
+    Command{"convert", "IN OUT [--to native] [--password P]",
+            R"(Reads IN and writes OUT in the type that --to or OUT's extension gives.
+Native files (.tvf, .vx and any unrecognised extension) are read and written;
+the other formats come later.
+)",
+            R"(  --to TYPE        the type of OUT, whatever its extension
+  --password P     the password of the file read and of the file written
+  --               end of the options: the next arguments are the files
+)",
+            &vexa::cli::runConvert},
+};
 
-Exit status: 0 success, 1 a formula or cell failed, 2 a usage error.
-)";
+constexpr std::string_view kExitStatus =
+    "Exit status: 0 success, 1 a formula or cell failed, 2 a usage error.\n";
+
+const Command* findCommand(std::string_view name) {
+    for (const Command& command : kCommands)
+        if (command.name == name)
+            return &command;
+    return nullptr;
+}
+
+void printCommandHelp(const Command& command) {
+    std::cout << "Usage: vexa " << command.name << ' ' << command.synopsis << "\n\n"
+              << command.description << "\nOptions:\n"
+              << command.options << "  --help           show this help\n\n"
+              << kExitStatus;
+}
+
+// The command's name, then its description indented beside it, as the general help lists it.
+void printCommandSummary(const Command& command) {
+    constexpr std::size_t kIndent = 11;
+    std::string indent = "  " + std::string(command.name);
+    indent.resize(kIndent, ' ');
+    std::string_view text = command.description;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::cout << indent << text.substr(0, end) << '\n';
+        indent.assign(kIndent, ' ');
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+}
+
+void printHelp() {
+    std::cout << "Usage:\n";
+    for (const Command& command : kCommands)
+        std::cout << "  vexa " << command.name << ' ' << command.synopsis << '\n';
+    std::cout
+        << "  vexa COMMAND --help | vexa help COMMAND\n  vexa --help | --version\n\nCommands:\n";
+    for (const Command& command : kCommands)
+        printCommandSummary(command);
+    std::cout << "\nRun 'vexa COMMAND --help' for a command's options.\n\n" << kExitStatus;
+}
+
+// `--help` anywhere among a command's options, that is before a "--".
+bool asksForHelp(int argc, char** argv) {
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--")
+            return false;
+        if (argument == "--help")
+            return true;
+    }
+    return false;
+}
+
+// `vexa help [COMMAND]`.
+int runHelp(int argc, char** argv) {
+    if (argc < 3) {
+        printHelp();
+        return 0;
+    }
+    const Command* command = findCommand(argv[2]);
+    if (!command)
+        return vexa::cli::usageError(std::string("no command named ") + argv[2]);
+    printCommandHelp(*command);
+    return 0;
+}
 
 } // namespace
 
@@ -58,23 +154,24 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     if (argc < 2)
         return vexa::cli::usageError("a command is needed");
-    const std::string command = argv[1];
-    if (command == "--help" || command == "-h") {
-        std::cout << kUsage;
+    const std::string name = argv[1];
+    if (name == "--help" || name == "-h") {
+        printHelp();
         return 0;
     }
-    if (command == "--version") {
+    if (name == "--version") {
         std::cout << kVersion << '\n';
         return 0;
     }
+    if (name == "help")
+        return runHelp(argc, argv);
+    const Command* command = findCommand(name);
+    if (!command)
+        return vexa::cli::usageError("unknown command " + name);
+    if (asksForHelp(argc, argv)) {
+        printCommandHelp(*command);
+        return 0;
+    }
     vexa::functions::startEngine(vexa::display::systemLocaleSettings());
-    if (command == "eval")
-        return vexa::cli::runEval(argc, argv);
-    if (command == "cells")
-        return vexa::cli::runCells(argc, argv);
-    if (command == "info")
-        return vexa::cli::runInfo(argc, argv);
-    if (command == "convert")
-        return vexa::cli::runConvert(argc, argv);
-    return vexa::cli::usageError("unknown command " + command);
+    return command->run(argc, argv);
 }

@@ -135,4 +135,33 @@ TEST(Vexa, HelpAndVersion) {
     EXPECT_EQ(version.output.rfind("vexa ", 0), 0u);
 }
 
+// Each command's usage comes from the same table as the general help.
+TEST(Vexa, EachCommandHasItsOwnHelp) {
+    const std::string general = vexa("--help").output;
+    for (const char* command : {"eval", "cells", "info", "convert"}) {
+        SCOPED_TRACE(command);
+        const Outcome asOption = vexa(std::string(command) + " --help");
+        EXPECT_EQ(asOption.status, 0);
+        const std::string usage = std::string("Usage: vexa ") + command + " ";
+        EXPECT_EQ(asOption.output.rfind(usage, 0), 0u) << asOption.output;
+        const std::string synopsis = asOption.output.substr(7, asOption.output.find('\n') - 7);
+        EXPECT_NE(general.find("  " + synopsis + "\n"), std::string::npos) << synopsis;
+        const Outcome asCommand = vexa(std::string("help ") + command);
+        EXPECT_EQ(asCommand.status, 0);
+        EXPECT_EQ(asCommand.output, asOption.output);
+    }
+    EXPECT_EQ(vexa("help").output, general);
+    EXPECT_EQ(vexa("help frobnicate").status, 2);
+}
+
+// "--" ends the options; a word starting with "-" that names no option is a formula.
+TEST(VexaEval, ArgumentsStartingWithAMinus) {
+    const Outcome run = vexa("eval --raw --set A1=2 -5 -A1 -- --5 -A1");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "number\t-5\nnumber\t-2\nnumber\t5\nnumber\t-2\n");
+    const Outcome help = vexa("eval --raw -- --help");
+    EXPECT_EQ(help.status, 1);
+    EXPECT_EQ(help.output, "parse-error\tUnknown name\n") << "after --, --help is a formula";
+}
+
 } // namespace
