@@ -258,10 +258,13 @@ void Evaluator::compareWithEmpty(Opcode base) {
     pushBoolean(result);
 }
 
+// An error value the partner pushed stands as the result. Otherwise its Boolean turns round,
+// and an error it left pending stays pending for the next operation that takes one, just as
+// after the partner alone.
 void Evaluator::negatePartner() {
-    const bool value = takeBoolean();
-    if (takePendingError())
-        pushBoolean(!value);
+    if (stack_.size() > base_ && top().kind == ValueKind::Error)
+        return;
+    pushBoolean(!takeBoolean());
 }
 
 void Evaluator::opEqual() { comparison(Opcode::Equal); }
@@ -352,6 +355,9 @@ void Evaluator::opJumpIfFalse() {
     const std::size_t at = cursor_ - 1;
     const auto offset = operand<std::int16_t>();
     cursor_ += 2;
+    // An error left pending by the condition's comparison is dropped: the branch follows the
+    // condition's Boolean. Only a condition that is itself an error (or no Boolean) is one.
+    pendingError_ = -1;
     const bool condition = takeBoolean();
     const std::int32_t error = pendingError_;
     pendingError_ = -1;
