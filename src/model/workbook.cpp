@@ -54,7 +54,15 @@ Workbook::~Workbook() {
 
 // ---- sheets -------------------------------------------------------------------------------
 
-std::u16string Workbook::defaultSheetName() { return u"Sheet" + decimalText(nextSheetNumber_++); }
+// A sheet renamed to a default name, or read from a file under one, keeps it: the number steps
+// on past names in use.
+std::u16string Workbook::defaultSheetName() {
+    std::u16string name;
+    do
+        name = u"Sheet" + decimalText(nextSheetNumber_++);
+    while (findSheet(name) >= 0);
+    return name;
+}
 
 int Workbook::addSheet(std::u16string_view requested) {
     std::u16string name = requested.empty() ? defaultSheetName()

@@ -541,8 +541,19 @@ bool Reader::readSheetName(RecordData& data) {
     const std::u16string name = data.takeCountedString();
     if (!data.ok())
         return false;
-    if (!block_)
-        book_.addSheet(name);
+    if (block_)
+        return true;
+    // Names equal but for case cannot both stand; the later sheet takes a free default name
+    // rather than the whole file being refused.
+    if (book_.findSheet(name) >= 0) {
+        const std::u16string freeName = book_.defaultSheetName();
+        host_.showMessage(platform::MessageKind::Warning,
+                          model::utf16FromUtf8(model::errorText(ErrorCode::SheetNameExists)) +
+                              u" \"" + name + u"\" is read as \"" + freeName + u"\".");
+        book_.addSheet(freeName);
+        return true;
+    }
+    book_.addSheet(name);
     return true;
 }
 

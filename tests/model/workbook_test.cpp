@@ -59,6 +59,14 @@ TEST_F(Sheets, EmptyAndOverlongNames) {
     EXPECT_EQ(book->sheet(0).name().size(), 39u);
 }
 
+TEST_F(Sheets, DefaultNamesSkipNamesInUse) {
+    ASSERT_TRUE(book->renameSheet(0, u"sheet2"));
+    const int added = book->addSheet(u"");
+    ASSERT_EQ(added, 1) << "the default name must not clash with the renamed sheet";
+    EXPECT_EQ(book->sheet(added).name(), u"Sheet3");
+    EXPECT_EQ(currentError(), ErrorCode::None);
+}
+
 TEST_F(Sheets, HidingKeepsOneVisibleSheetAndInternalSheetsStayHidden) {
     book->setHidden(0, true);
     EXPECT_EQ(book->sheet(0).visibility(), SheetVisibility::Visible);

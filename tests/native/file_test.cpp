@@ -3,6 +3,7 @@
 
 #include "native_fixture.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -106,6 +107,29 @@ TEST_F(FileTest, VersionRules) {
                       "The file was created in the newer version of Vexa. Some data may be lost.");
         }
     }
+}
+
+// Sheet names read from a file that equal one before them but for case: the later sheet gets
+// a free name, with a warning.
+TEST_F(FileTest, SheetNamesEqualButForCaseStillOpen) {
+    ASSERT_TRUE(book->renameSheet(0, u"Data"));
+    ASSERT_EQ(book->addSheet(u"Xata"), 1);
+    ASSERT_EQ(book->addSheet(u"Sheet1"), 2);
+    Bytes bytes = writeWhole();
+    const Bytes from = {'X', 0, 'a', 0, 't', 0, 'a', 0};
+    const auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+    ASSERT_NE(at, bytes.end());
+    std::copy_n(Bytes{'D', 0, 'A', 0, 'T', 0, 'A', 0}.begin(), from.size(), at);
+    host.calls.clear();
+
+    EXPECT_TRUE(readWhole(bytes).ok);
+    EXPECT_EQ(model::currentError(), ErrorCode::None);
+    ASSERT_EQ(book->sheetCount(), 3);
+    EXPECT_EQ(u8(book->sheet(0).name()), "Data");
+    EXPECT_EQ(u8(book->sheet(1).name()), "Sheet1");
+    EXPECT_EQ(u8(book->sheet(2).name()), "Sheet2") << "the free name taken may clash in turn";
+    ASSERT_EQ(host.calls.size(), 2u);
+    EXPECT_NE(u8(host.calls[0].text).find("\"DATA\""), std::string::npos) << u8(host.calls[0].text);
 }
 
 TEST_F(FileTest, AWrongPasswordShowsNoFile) {
