@@ -135,7 +135,14 @@ std::u16string generalNumberText(double number) {
 std::u16string formattedNumberText(double number, const model::NumberFormat& format) {
     const int decimals = std::min<int>(format.decimals, kMaxFormatDecimals);
     const double scaled = format.percent ? number * 100 : number;
-    const std::string printed = fixedAscii(roundWithBias(scaled, decimals), decimals);
+    // A percent can overflow where the number itself did not.
+    if (!std::isfinite(scaled))
+        return model::errorValueText(static_cast<std::int32_t>(model::ErrorValue::Num));
+    double rounded = roundWithBias(scaled, decimals);
+    // A negative number that rounds to zero loses its sign, as General shows it.
+    if (rounded == 0)
+        rounded = 0;
+    const std::string printed = fixedAscii(rounded, decimals);
     const bool negative = printed.front() == '-';
     const std::string_view digits = std::string_view(printed).substr(negative ? 1 : 0);
     const std::size_t point = digits.find('.');

@@ -405,6 +405,14 @@ std::int32_t Evaluator::takeText() {
     case ValueKind::Empty: return model::kNoHandle;
     case ValueKind::Error: pendingError_ = value.asInteger(); return model::kNoHandle;
     case ValueKind::Text: return value.asInteger();
+    case ValueKind::Number:
+    case ValueKind::DateTime:
+        // An overflow met on the way is the error Num, as it would be in a cell, not its text.
+        if (!std::isfinite(value.asDouble())) {
+            pendingError_ = static_cast<int>(ErrorValue::Num);
+            return model::kNoHandle;
+        }
+        [[fallthrough]];
     default: {
         const std::u16string text = display::valueToText(value);
         model::releaseValue(value, nullptr);

@@ -88,6 +88,8 @@ TEST(GeneralDisplay, ShowsNumbersThatNoFormulaCanMakeAsTheNumError) {
     EXPECT_EQ(general(std::numeric_limits<double>::infinity()), "!!Num");
     EXPECT_EQ(general(std::numeric_limits<double>::quiet_NaN()), "!!Num");
     EXPECT_EQ(shown(-std::numeric_limits<double>::infinity(), builtIn(2)), "!!Num");
+    EXPECT_EQ(shown(std::numeric_limits<double>::max(), builtIn(5)), "!!Num")
+        << "a finite number whose percent overflows";
 }
 
 struct FormatCase {
@@ -152,6 +154,20 @@ TEST(NumberFormats, FollowTheLocaleSeparatorsAndCurrency) {
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(shown(c.number, formatFor(c.format, settings)), c.text);
+    }
+}
+
+// Under a fixed, currency or percent format a negative number that rounds to zero shows no
+// minus sign, as General shows -0 as 0.
+TEST(NumberFormats, NegativesThatRoundToZeroLoseTheirSign) {
+    const FormatCase cases[] = {
+        {1, -0.4, "0"},       {2, -0.001, "0.00"},    {2, -0.0, "0.00"},    {3, -0.2, "$0"},
+        {4, -0.004, "$0.00"}, {5, -0.00001, "0.00%"}, {2, -0.005, "-0.01"},
+    };
+    const ScopedSettings us(test::unitedStates());
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(shown(c.number, formatFor(c.format, LocaleSettings{})), c.text);
     }
 }
 
