@@ -14,8 +14,12 @@ struct DateConventions {
     char16_t separator = u'/';
 };
 DateConventions dateConventionsFromFormat(std::u16string_view posixFormat);
-// The separator after the hour of a POSIX time format (nl_langinfo(T_FMT)); ':' when none.
+// The one separator between the hour, minutes and seconds of a POSIX time format
+// (nl_langinfo(T_FMT)); ':' when there is none.
 char16_t timeSeparatorFromFormat(std::u16string_view posixFormat);
+// The date order and both separators from the POSIX date and time formats.
+void takeDateAndTimeFormats(LocaleSettings& settings, std::u16string_view dateFormat,
+                            std::u16string_view timeFormat);
 
 // The negative currency mode (0..15) that the localeconv fields of negative amounts describe.
 std::uint8_t negativeCurrencyMode(bool symbolPrecedes, bool separatedBySpace, int signPosition);

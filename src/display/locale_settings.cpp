@@ -133,10 +133,7 @@ void readNames(LocaleSettings& settings) {
 }
 
 void readTime(LocaleSettings& settings) {
-    const internal::DateConventions date = internal::dateConventionsFromFormat(langinfoText(D_FMT));
-    settings.dateOrder = date.order;
-    settings.dateSeparator = date.separator;
-    settings.timeSeparator = internal::timeSeparatorFromFormat(langinfoText(T_FMT));
+    internal::takeDateAndTimeFormats(settings, langinfoText(D_FMT), langinfoText(T_FMT));
     settings.amText = langinfoText(AM_STR, 15);
     settings.pmText = langinfoText(PM_STR, 15);
     readNames(settings);
@@ -310,27 +307,61 @@ DateOrder orderOfFields(std::string_view fields, char16_t separator) {
     return separator == u'.' ? DateOrder::DayMonthYear : DateOrder::MonthDayYear;
 }
 
+// The literal texts between consecutive conversions that the predicate picks, in order, and
+// the letters of those conversions.
+struct PickedConversions {
+    std::u16string letters;
+    std::vector<std::u16string> gaps;
+};
+
+template <class Picks> PickedConversions pickConversions(std::u16string_view format, Picks picks) {
+    PickedConversions picked;
+    std::u16string gap;
+    for (std::size_t i = 0; i < format.size();) {
+        if (format[i] != u'%') {
+            gap += format[i++];
+            continue;
+        }
+        const Conversion conversion = conversionAt(format, i);
+        i = conversion.end;
+        if (!picks(conversion.letter))
+            continue;
+        if (!picked.letters.empty())
+            picked.gaps.push_back(gap);
+        picked.letters += conversion.letter;
+        gap.clear();
+    }
+    return picked;
+}
+
+bool isAsciiLetterOrDigit(char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// The one character that opens every gap between the fields, or none (0). Formats that spell
+// the fields out ("%Y年%m月%d日") have no such character, and typed input cannot use a word.
+char16_t commonSeparator(const std::vector<std::u16string>& gaps) {
+    if (gaps.empty() || gaps.front().empty())
+        return 0;
+    const char16_t separator = gaps.front().front();
+    for (const std::u16string& gap : gaps)
+        if (gap.empty() || gap.front() != separator)
+            return 0;
+    return isAsciiLetterOrDigit(separator) ? 0 : separator;
+}
+
 } // namespace
 
 DateConventions dateConventionsFromFormat(std::u16string_view posixFormat) {
     const std::u16string format = expandComposites(posixFormat);
+    const PickedConversions picked =
+        pickConversions(format, [](char16_t letter) { return dateField(letter) != 0; });
     std::string fields;
-    char16_t separator = 0;
-    for (std::size_t i = 0; i < format.size();) {
-        if (format[i] != u'%') {
-            if (fields.size() == 1 && separator == 0)
-                separator = format[i];
-            ++i;
-            continue;
-        }
-        const Conversion conversion = conversionAt(format, i);
-        const char field = dateField(conversion.letter);
-        if (field && fields.find(field) == std::string::npos)
-            fields += field;
-        i = conversion.end;
-    }
+    for (char16_t letter : picked.letters)
+        if (fields.find(dateField(letter)) == std::string::npos)
+            fields += dateField(letter);
     DateConventions conventions;
-    if (separator != 0)
+    if (const char16_t separator = commonSeparator(picked.gaps))
         conventions.separator = separator;
     conventions.order = orderOfFields(fields, conventions.separator);
     return conventions;
@@ -338,17 +369,20 @@ DateConventions dateConventionsFromFormat(std::u16string_view posixFormat) {
 
 char16_t timeSeparatorFromFormat(std::u16string_view posixFormat) {
     const std::u16string format = expandComposites(posixFormat);
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != u'%')
-            continue;
-        const Conversion conversion = conversionAt(format, i);
-        const bool hour = conversion.letter == u'H' || conversion.letter == u'I' ||
-                          conversion.letter == u'k' || conversion.letter == u'l';
-        if (hour && conversion.end < format.size() && format[conversion.end] != u'%')
-            return format[conversion.end];
-        i = conversion.end - 1;
-    }
-    return u':';
+    const PickedConversions picked = pickConversions(format, [](char16_t letter) {
+        return letter == u'H' || letter == u'I' || letter == u'k' || letter == u'l' ||
+               letter == u'M' || letter == u'S';
+    });
+    const char16_t separator = commonSeparator(picked.gaps);
+    return separator ? separator : u':';
+}
+
+void takeDateAndTimeFormats(LocaleSettings& settings, std::u16string_view dateFormat,
+                            std::u16string_view timeFormat) {
+    const DateConventions date = dateConventionsFromFormat(dateFormat);
+    settings.dateOrder = date.order;
+    settings.dateSeparator = date.separator;
+    settings.timeSeparator = timeSeparatorFromFormat(timeFormat);
 }
 
 std::uint8_t negativeCurrencyMode(bool symbolPrecedes, bool separatedBySpace, int signPosition) {

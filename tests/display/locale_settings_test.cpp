@@ -97,7 +97,12 @@ TEST(SystemLocale, DateOrderAndSeparatorComeFromTheDateFormat) {
         {u"%Y-%m-%d", DateOrder::YearMonthDay, u'-'},
         {u"%F", DateOrder::YearMonthDay, u'-'},
         {u"%e/%m/%Y", DateOrder::DayMonthYear, u'/'},
-        {u"%Oy\u5e74%m\u6708%d\u65e5", DateOrder::YearMonthDay, u'\u5e74'},
+        // Fields spelt out with words have no separator character: the plain one stands.
+        {u"%Oy\u5e74%m\u6708%d\u65e5", DateOrder::YearMonthDay, u'/'},
+        {u"%Y\u5e74%m\u6708%d\u65e5", DateOrder::YearMonthDay, u'/'},
+        {u"%Y\ub144 %m\uc6d4 %d\uc77c", DateOrder::YearMonthDay, u'/'},
+        {u"%Y. %m. %d.", DateOrder::YearMonthDay, u'.'},
+        {u"%dx%mx%Y", DateOrder::DayMonthYear, u'/'},
         {u"%d %b %Y", DateOrder::DayMonthYear, u' '},
         // Orders the handheld does not know: day first after a dot, else month first.
         {u"%y.%d.%m", DateOrder::DayMonthYear, u'.'},
@@ -116,8 +121,10 @@ TEST(SystemLocale, DateOrderAndSeparatorComeFromTheDateFormat) {
 
 TEST(SystemLocale, TimeSeparatorFollowsTheHour) {
     const std::pair<const char16_t*, char16_t> cases[] = {
-        {u"%H:%M:%S", u':'}, {u"%r", u':'},       {u"%T", u':'},   {u"%H.%M.%S", u'.'},
-        {u"%k.%M", u'.'},    {u"%p %I:%M", u':'}, {u"%H%M", u':'}, {u"", u':'},
+        {u"%H:%M:%S", u':'},  {u"%r", u':'},    {u"%T", u':'},
+        {u"%H.%M.%S", u'.'},  {u"%k.%M", u'.'}, {u"%p %I:%M", u':'},
+        {u"%H%M", u':'},      {u"", u':'},      {u"%H\u6642%M\u5206%S\u79d2", u':'},
+        {u"%H.%M Uhr", u'.'}, {u"%Hh%M", u':'},
     };
     for (const auto& [format, separator] : cases) {
         SCOPED_TRACE(utf8(format));
@@ -157,6 +164,21 @@ void expectUnitedStates(const LocaleSettings& settings) {
     EXPECT_EQ(settings.amText, us.amText);
     EXPECT_EQ(settings.pmText, us.pmText);
     EXPECT_EQ(settings.monthAbbreviations, us.monthAbbreviations);
+}
+
+// Settings as a Japanese locale gives them: dates typed and shown with '/', times with ':'.
+TEST(SystemLocale, WordSeparatedFormatsStillReadAndShowDates) {
+    LocaleSettings japan;
+    internal::takeDateAndTimeFormats(japan, u"%Y\u5e74%m\u6708%d\u65e5",
+                                     u"%H\u6642%M\u5206%S\u79d2");
+    const test::ScopedSettings scoped(japan);
+    const ParsedInput date = parseInput(u"2005/1/2", InputMode::CellEntry);
+    ASSERT_EQ(date.value.kind, model::ValueKind::DateTime);
+    EXPECT_EQ(date.value.asDouble(), 38354);
+    const ParsedInput time = parseInput(u"12:30", InputMode::CellEntry);
+    ASSERT_EQ(time.value.kind, model::ValueKind::DateTime);
+    EXPECT_EQ(time.value.asDouble(), 45000.0 / 86400);
+    EXPECT_EQ(utf8(dateToText(38354.5)), "05/1/2 12:00:00");
 }
 
 TEST(SystemLocale, PlainLocalesUseTheUnitedStatesConventions) {
