@@ -1,6 +1,7 @@
 #include "platform.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -189,12 +190,32 @@ void restoreStopHandlers() {
     }
 }
 
+// Holds the stopping signals back while it lives: one that arrives after the temporary file
+// exists but before its path is registered is delivered once the handler can remove it.
+class StopSignalsHeld {
+public:
+    StopSignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : kStopSignals)
+            sigaddset(&held, signal);
+        ::sigprocmask(SIG_BLOCK, &held, &previous_);
+    }
+    StopSignalsHeld(const StopSignalsHeld&) = delete;
+    StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+    ~StopSignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+private:
+    sigset_t previous_{};
+};
+
 // Registers the temporary path; false when another replacement already holds the one slot
 // (that one stays guarded, this one is removed only on the ordinary paths).
 bool guardTemporary(const std::string& path) {
     if (temporaryPending != 0 || path.size() >= sizeof pendingTemporary)
         return false;
     std::memcpy(pendingTemporary, path.c_str(), path.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst); // the path is whole before the flag
     temporaryPending = 1;
     installStopHandlers();
     // Past a file size limit, writes fail with EFBIG instead of the signal ending the process.
@@ -350,6 +371,7 @@ bool ReplacementFile::create(const std::string& target) {
     // An existing file's mode is set exactly once it has the right owner; until then the
     // temporary file is private.
     const mode_t mode = existing ? 0600 : 0666;
+    const StopSignalsHeld held;
     std::string path;
     int descriptor = createTemporary(folderOf(target_), mode, path);
     if (descriptor < 0) {

@@ -258,6 +258,10 @@ const SaveCase kSaveCases[] = {
     {"SizeLimitNewFolder", Target::SizeLimitNewFolder, ErrorCode::FileWrite},
 };
 
+void PrintTo(const SaveCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 // What is at a target before and after a save.
 struct Snapshot {
     fs::file_type kind;            // of the saved path itself, links not followed
