@@ -13,7 +13,14 @@ enum class ErrorCode : int {
 #undef VEXA_ERROR
 };
 
-inline constexpr int kLastErrorCode = 58;
+// The highest code of the list.
+inline constexpr int kLastErrorCode = [] {
+    int last = 0;
+#define VEXA_ERROR(code, identifier, message) last = code > last ? code : last;
+#include "error_codes.def"
+#undef VEXA_ERROR
+    return last;
+}();
 
 // The pending code, or ErrorCode::None.
 ErrorCode currentError();

@@ -6,13 +6,13 @@
 namespace vexa::native {
 namespace {
 
-// Takes the lock again on the file the document had before a failed save or open.
-void relock(platform::DocumentLock& lock, const std::string& path) {
+// Takes the lock again, in the same mode, on the file the document had before a failed save.
+void relock(platform::DocumentLock& lock, const std::string& path, platform::LockMode mode) {
     if (path.empty())
         return;
     const model::ErrorCode pending = model::currentError();
     model::clearError();
-    lock.acquire(path);
+    lock.acquire(path, mode);
     model::clearError();
     model::setError(pending);
 }
@@ -47,26 +47,29 @@ void replaceByEmptyWorkbook() {
 
 bool saveWorkbook(model::Workbook& book, const std::string& path, platform::DocumentLock& lock) {
     const std::string previous = lock.path();
+    const platform::LockMode previousMode = lock.mode();
     lock.release();
-    if (platform::lockedByAnother(path)) {
+    // Writing needs the file alone: a reader's shared lock stops it too.
+    if (platform::lockedByAnother(path, platform::LockMode::Exclusive)) {
         model::setError(model::ErrorCode::ShareViolation);
-        relock(lock, previous);
+        relock(lock, previous, previousMode);
         return false;
     }
     if (!writeReplacement(book, path)) {
-        relock(lock, previous);
+        relock(lock, previous, previousMode);
         return false;
     }
     book.setPath(model::utf16FromUtf8(path));
     book.setFileType(model::FileType::Native);
-    return lock.acquire(path);
+    return lock.acquire(path, platform::LockMode::Exclusive);
 }
 
 ReadResult openWorkbook(const std::string& path, platform::Host& host,
                         platform::DocumentLock& lock) {
     lock.release();
     ReadResult result;
-    if (platform::lockedByAnother(path)) {
+    // Readers share the file; only a program writing it stops the open.
+    if (platform::lockedByAnother(path, platform::LockMode::Shared)) {
         model::setError(model::ErrorCode::ShareViolation);
         replaceByEmptyWorkbook();
         return result;
@@ -89,7 +92,7 @@ ReadResult openWorkbook(const std::string& path, platform::Host& host,
     }
     book.setPath(model::utf16FromUtf8(path));
     book.setFileType(model::FileType::Native);
-    result.ok = lock.acquire(path);
+    result.ok = lock.acquire(path, platform::LockMode::Shared);
     return result;
 }
 

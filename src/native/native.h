@@ -64,11 +64,12 @@ ReadResult readStream(model::Workbook& book, io::ByteStream& stream, platform::H
 
 // Saves the workbook with its password. The file is replaced only once the new one is
 // complete; on any failure the previous file stays as it was. The document lock is released
-// for the save and taken again on the saved file.
+// for the save and taken again, exclusive, on the saved file.
 bool saveWorkbook(model::Workbook& book, const std::string& path, platform::DocumentLock& lock);
 
-// Replaces the current workbook by the file's content and takes the document lock on it. On
-// failure the code is pending and the current workbook is a new empty one.
+// Replaces the current workbook by the file's content and takes a shared document lock on it,
+// so that several readers may hold the file at once. On failure the code is pending and the
+// current workbook is a new empty one.
 ReadResult openWorkbook(const std::string& path, platform::Host& host,
                         platform::DocumentLock& lock);
 

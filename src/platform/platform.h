@@ -105,32 +105,45 @@ private:
     int descriptor_ = -1;
 };
 
-// Opens an existing file for reading; code 11 when it cannot be opened.
+// Opens an existing regular file for reading; code 11 when it cannot be opened or is something
+// else (a folder, a device, a FIFO). Never blocks in the open.
 File openForReading(const std::string& path);
 
-// The document lock: the open document's file, held open with an exclusive advisory lock so
-// that another program cannot open it while this one has it.
+// How a document lock shares its file: readers share it, a writer holds it alone.
+enum class LockMode : std::uint8_t { Shared, Exclusive };
+
+// The document lock: the open document's file, held open with an advisory lock so that another
+// program cannot write it while this one reads it, nor open it while this one writes it.
 class DocumentLock {
 public:
     // Takes the lock on the file at the path (releasing any lock held before). Code 47 when
-    // another program holds it, 11 when the file cannot be opened.
-    bool acquire(const std::string& path);
+    // another program holds a lock that conflicts with it, 11 when the file cannot be opened.
+    bool acquire(const std::string& path, LockMode mode = LockMode::Exclusive);
     void release();
     bool held() const { return file_.isOpen(); }
     const std::string& path() const { return path_; }
+    LockMode mode() const { return mode_; }
 
 private:
     File file_;
     std::string path_;
+    LockMode mode_ = LockMode::Exclusive;
 };
 
-// Whether another program holds the document lock of the file (false when there is no file).
-bool lockedByAnother(const std::string& path);
+// Whether another program holds a lock on the file that conflicts with taking one of the given
+// mode (false when there is no regular file there). Never blocks.
+bool lockedByAnother(const std::string& path, LockMode mode = LockMode::Exclusive);
 
-// A new file that replaces its target only when it is complete: written under a temporary
+// A new file that replaces its target only when it is complete: written under a short temporary
 // name in the target's folder, flushed to the disk and then renamed over the target. Until
 // commit succeeds the target stays as it was; a replacement that is not committed removes
-// only its temporary file.
+// only its temporary file and the folders it created.
+//
+// A symbolic link is followed: the file it ends at is replaced and the link stays. The new file
+// keeps the old one's permission bits, and its owner and group where the process may set them.
+// While the replacement is pending, SIGXFSZ is ignored (a file size limit becomes a write error)
+// and SIGINT, SIGTERM and SIGHUP, where they have their default action, remove the temporary
+// file before they end the process.
 class ReplacementFile {
 public:
     ReplacementFile() = default;
@@ -138,14 +151,15 @@ public:
     ReplacementFile& operator=(const ReplacementFile&) = delete;
     ~ReplacementFile();
 
-    // Creates the temporary file, creating the target's folder when it is missing; code 10
-    // when it cannot be created.
+    // Creates the temporary file, creating the target's folder when it is missing. Code 59 when
+    // the target is not a regular file (a folder, a device, a FIFO, a socket, a path ending in
+    // "/"), 60 when it is read-only, 10 when the temporary file cannot be created.
     bool create(const std::string& target);
     File& file() { return file_; }
     // Syncs the data, renames it over the target and syncs the folder; code 14 or 48 on
     // failure, and the temporary file is removed.
     bool commit();
-    // Removes the temporary file; the target is untouched.
+    // Removes the temporary file and the folders create made; the target is untouched.
     void abandon();
     const std::string& temporaryPath() const { return temporary_; }
 
@@ -153,6 +167,8 @@ private:
     File file_;
     std::string target_;
     std::string temporary_;
+    std::vector<std::string> createdFolders_; // outermost first
+    bool guarded_ = false;                    // the signal handlers know the temporary path
 };
 
 } // namespace vexa::platform

@@ -7,7 +7,13 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace vexa::native {
@@ -203,6 +209,216 @@ TEST_F(FileTest, OpeningAMissingFileIsAnOpenError) {
     EXPECT_FALSE(openWorkbook((folder_ / "missing.tvf").string(), host, lock_).ok);
     EXPECT_EQ(model::currentError(), ErrorCode::FileOpen);
 }
+
+// Commands that only read (cells, info) run side by side without a share violation.
+TEST_F(FileTest, SeveralReadersOpenTheSameFileAtOnce) {
+    setNumber(0, 0, 5);
+    ASSERT_TRUE(saveWorkbook(*book, path_, lock_));
+    lock_.release();
+    platform::DocumentLock readers[3];
+    for (platform::DocumentLock& reader : readers) {
+        EXPECT_TRUE(openWorkbook(path_, host, reader).ok);
+        EXPECT_EQ(model::currentError(), ErrorCode::None);
+    }
+    book = model::currentWorkbook();
+    EXPECT_FALSE(saveWorkbook(*book, path_, lock_)) << "a writer waits for the readers";
+    EXPECT_EQ(model::currentError(), ErrorCode::ShareViolation);
+}
+
+// A FIFO once blocked the open; the child's alarm ends it if that comes back.
+TEST_F(FileTest, OpeningSomethingElseThanAFileIsAnOpenError) {
+    const std::string fifo = (folder_ / "fifo.tvf").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    for (const std::string& path : {fifo, folder_.string()}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(10);
+            platform::DocumentLock lock;
+            model::clearError();
+            openWorkbook(path, host, lock);
+            ::_exit(static_cast<int>(model::currentError()));
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << path << ": stopped by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(ErrorCode::FileOpen)) << path;
+    }
+}
+
+// ---- Saving over every kind of target -----------------------------------------------------
+
+enum class Target : std::uint8_t {
+    Device,             // a character device node (needs root to make)
+    Fifo,               // a FIFO: opening it to test for a lock once blocked the save
+    Folder,             // a folder of the target's name
+    Socket,             // a Unix socket
+    SlashEnd,           // a path ending in "/"
+    ReadOnly,           // a regular file with mode 0444
+    Private,            // a regular file with mode 0600
+    Link,               // a symbolic link to a 0640 file in another folder
+    LongName,           // a new file with a 250-byte name
+    SizeLimit,          // a file size limit the workbook passes
+    SizeLimitNewFolder, // the same into folders the save must create
+};
+
+struct SaveCase {
+    const char* name;
+    Target target;
+    ErrorCode expected; // None when the save succeeds
+};
+
+const SaveCase kSaveCases[] = {
+    {"Device", Target::Device, ErrorCode::NotAFile},
+    {"Fifo", Target::Fifo, ErrorCode::NotAFile},
+    {"Folder", Target::Folder, ErrorCode::NotAFile},
+    {"Socket", Target::Socket, ErrorCode::NotAFile},
+    {"SlashEnd", Target::SlashEnd, ErrorCode::NotAFile},
+    {"ReadOnly", Target::ReadOnly, ErrorCode::ReadOnlyFile},
+    {"Private", Target::Private, ErrorCode::None},
+    {"Link", Target::Link, ErrorCode::None},
+    {"LongName", Target::LongName, ErrorCode::None},
+    {"SizeLimit", Target::SizeLimit, ErrorCode::FileWrite},
+    {"SizeLimitNewFolder", Target::SizeLimitNewFolder, ErrorCode::FileWrite},
+};
+
+void PrintTo(const SaveCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// What is at a target before and after a save.
+struct Snapshot {
+    fs::file_type kind;            // of the saved path itself, links not followed
+    Bytes bytes;                   // of the file that holds the data
+    mode_t mode = 0;               // of that file
+    std::set<std::string> entries; // everything under the test folder
+};
+
+class SaveTargetTest : public FileTest, public ::testing::WithParamInterface<SaveCase> {
+protected:
+    // Makes the target; savePath_ is what the save is given, dataPath_ the file that holds
+    // the data (the link's target for a link).
+    void prepare(Target target) {
+        savePath_ = dataPath_ = path_;
+        const Bytes previous = {'p', 'r', 'e', 'v'};
+        switch (target) {
+        case Target::Device:
+            ASSERT_EQ(::mknod(path_.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+            break;
+        case Target::Fifo:
+            ASSERT_EQ(::mkfifo(path_.c_str(), 0666), 0);
+            break;
+        case Target::Folder:
+            fs::create_directory(path_);
+            break;
+        case Target::Socket:
+            makeSocket(path_);
+            break;
+        case Target::SlashEnd:
+            savePath_ = path_ + "/";
+            break;
+        case Target::ReadOnly:
+        case Target::Private:
+        case Target::SizeLimit:
+            putFile(path_, previous);
+            ::chmod(path_.c_str(), target == Target::ReadOnly ? 0444 : 0600);
+            break;
+        case Target::Link:
+            fs::create_directory(folder_ / "real");
+            dataPath_ = (folder_ / "real" / "book.tvf").string();
+            putFile(dataPath_, previous);
+            ::chmod(dataPath_.c_str(), 0640);
+            fs::create_symlink("real/book.tvf", path_);
+            break;
+        case Target::LongName:
+            savePath_ = dataPath_ = (folder_ / (std::string(246, 'n') + ".tvf")).string();
+            break;
+        case Target::SizeLimitNewFolder:
+            savePath_ = dataPath_ = (folder_ / "new" / "deeper" / "book.tvf").string();
+            break;
+        }
+    }
+    static void makeSocket(const std::string& path) {
+        const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        ASSERT_EQ(::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(descriptor);
+    }
+    Snapshot snapshot() const {
+        Snapshot shot;
+        shot.kind = fs::symlink_status(savePath_).type();
+        struct stat info {};
+        if (::stat(dataPath_.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            shot.bytes = fileBytes(dataPath_);
+            shot.mode = info.st_mode & 07777;
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(folder_))
+            shot.entries.insert(fs::relative(entry.path(), folder_).string());
+        return shot;
+    }
+    // Saves in a child, where a save that blocks is ended by the alarm and a size limit can
+    // meet SIGXFSZ at its default action. Answers the wait status; the exit code is the
+    // pending error.
+    int saveInChild(bool limitSize) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::alarm(10);
+            if (limitSize) {
+                std::signal(SIGXFSZ, SIG_DFL);
+                rlimit limit{};
+                ::getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = 20000;
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            platform::DocumentLock lock;
+            model::clearError();
+            saveWorkbook(*book, savePath_, lock);
+            ::_exit(static_cast<int>(model::currentError()));
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return status;
+    }
+
+    std::string savePath_;
+    std::string dataPath_;
+};
+
+TEST_P(SaveTargetTest, ReplacesOnlyARegularWritableFileAndLeavesNoStrayFile) {
+    const SaveCase& c = GetParam();
+    if (c.target == Target::Device && ::geteuid() != 0)
+        GTEST_SKIP() << "making a device node needs root";
+    fillRows(2000);
+    prepare(c.target);
+    const Snapshot before = snapshot();
+    const int status =
+        saveInChild(c.target == Target::SizeLimit || c.target == Target::SizeLimitNewFolder);
+    ASSERT_TRUE(WIFEXITED(status)) << "the save was stopped by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(c.expected));
+    const Snapshot after = snapshot();
+
+    const bool saved = c.expected == ErrorCode::None;
+    const bool created = saved && before.kind == fs::file_type::not_found;
+    EXPECT_EQ(after.kind, created ? fs::file_type::regular : before.kind);
+    if (saved) {
+        ASSERT_GE(after.bytes.size(), 2u);
+        EXPECT_EQ(after.bytes[0], 1) << "a workbook, beginning with its header record";
+    } else {
+        EXPECT_EQ(after.bytes, before.bytes);
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(after.mode, created ? 0666 & ~mask : before.mode) << std::oct << after.mode;
+    std::set<std::string> expected = before.entries;
+    if (created)
+        expected.insert(fs::relative(dataPath_, folder_).string());
+    EXPECT_EQ(after.entries, expected) << "no temporary file or folder is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, SaveTargetTest, ::testing::ValuesIn(kSaveCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vexa::native

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace vexa::platform {
@@ -70,6 +72,29 @@ TEST_F(FileTest, ASecondHolderOfTheDocumentLockGetsAShareViolation) {
     EXPECT_TRUE(other.acquire(path));
 }
 
+// flock locks belong to the open file description, so two locks in one process meet as two
+// programs would.
+TEST_F(FileTest, ReadersShareTheLockAndAWriterHoldsItAlone) {
+    const std::string path = pathOf("book.tvf");
+    put(path, "x");
+    DocumentLock readers[3];
+    for (DocumentLock& reader : readers)
+        ASSERT_TRUE(reader.acquire(path, LockMode::Shared));
+    EXPECT_FALSE(lockedByAnother(path, LockMode::Shared));
+    EXPECT_TRUE(lockedByAnother(path, LockMode::Exclusive));
+    DocumentLock writer;
+    EXPECT_FALSE(writer.acquire(path, LockMode::Exclusive));
+    EXPECT_EQ(model::currentError(), ErrorCode::ShareViolation);
+    model::clearError();
+
+    for (DocumentLock& reader : readers)
+        reader.release();
+    ASSERT_TRUE(writer.acquire(path, LockMode::Exclusive));
+    EXPECT_TRUE(lockedByAnother(path, LockMode::Shared));
+    EXPECT_FALSE(readers[0].acquire(path, LockMode::Shared));
+    EXPECT_EQ(model::currentError(), ErrorCode::ShareViolation);
+}
+
 TEST_F(FileTest, LockingAMissingFileIsAnOpenError) {
     DocumentLock lock;
     EXPECT_FALSE(lock.acquire(pathOf("missing.tvf")));
@@ -102,6 +127,37 @@ TEST_F(FileTest, AReplacementCreatesAMissingFolder) {
     ASSERT_TRUE(replacement.create(path));
     ASSERT_TRUE(replacement.commit());
     EXPECT_TRUE(fs::exists(path));
+}
+
+TEST_F(FileTest, AnAbandonedReplacementTakesAwayTheFoldersItMade) {
+    ReplacementFile replacement;
+    ASSERT_TRUE(replacement.create(pathOf("sub/deeper/book.tvf")));
+    replacement.abandon();
+    EXPECT_EQ(filesInFolder(), 0u);
+}
+
+// The child writes part of a replacement and is stopped by the signal; the handler must remove
+// the temporary file before the default action ends the process.
+TEST_F(FileTest, AStoppingSignalDuringASaveRemovesTheTemporaryFile) {
+    const std::string path = pathOf("book.tvf");
+    put(path, "old");
+    for (const int signal : {SIGINT, SIGTERM}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(signal, SIG_DFL);
+            ReplacementFile replacement;
+            if (replacement.create(path) && replacement.file().write("new", 3))
+                ::raise(signal);
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child did not reach the signal";
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(contents(path), "old");
+        EXPECT_EQ(filesInFolder(), 1u) << "signal " << signal << " left the temporary file";
+    }
 }
 
 TEST_F(FileTest, AReplacementThatCannotBeCreatedIsACreationError) {
