@@ -183,6 +183,7 @@ void Sheet::store(int column, int row, const Cell& cell, bool releaseAndRegister
     if (releaseAndRegister && cell.value.kind == ValueKind::FormulaLink)
         book_.chain().append(cell.value.asInteger());
     record->cells[column] = cell;
+    book_.chain().noteCellChanged(index_, column, row);
 }
 
 bool Sheet::growRow(Row& row, int slots) {

@@ -72,6 +72,7 @@ int Workbook::addSheet(std::u16string_view requested) {
         return -1;
     }
     sheet->setName(std::move(name));
+    chain_.noteStructureChanged();
     return index;
 }
 
@@ -108,6 +109,7 @@ bool Workbook::renameSheet(int index, std::u16string_view requested) {
         return false;
     }
     sheets_[index]->setName(std::u16string(name));
+    chain_.noteStructureChanged();
     return true;
 }
 
@@ -125,6 +127,7 @@ bool Workbook::deleteSheet(int index) {
         return false;
     destroyObject(sheets_[index]);
     sheets_.removeAt(index);
+    chain_.noteStructureChanged();
     for (int i = index; i < sheets_.size(); ++i)
         sheets_[i]->setIndex(i);
     FormulaStore& store = formulaStore();
@@ -189,6 +192,7 @@ int Workbook::findName(std::u16string_view name) const {
 }
 
 int Workbook::setName(std::u16string_view name, std::int32_t code) {
+    chain_.noteStructureChanged();
     const int existing = findName(name);
     if (existing >= 0) {
         DefinedName& entry = names_[static_cast<std::size_t>(existing)];
@@ -213,6 +217,7 @@ void Workbook::deleteName(int index) {
     DefinedName& entry = names_[static_cast<std::size_t>(index)];
     formulaPool().release(entry.code);
     entry.code = kNoHandle;
+    chain_.noteStructureChanged();
 }
 
 int Workbook::findOrAddExternalBook(std::u16string_view path, std::u16string_view name) {
@@ -223,6 +228,7 @@ int Workbook::findOrAddExternalBook(std::u16string_view path, std::u16string_vie
     }
     try {
         externalBooks_.push_back(ExternalBook{std::u16string(path), std::u16string(name), {}});
+        chain_.noteStructureChanged();
     } catch (const std::bad_alloc&) {
         setError(ErrorCode::OutOfMemory);
         return -1;
