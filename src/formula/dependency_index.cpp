@@ -69,8 +69,7 @@ public:
                 break;
             case Opcode::Call: {
                 const int function = readOperand<std::uint16_t>(code, at + 1);
-                known = known && function < kFunctionCount &&
-                        functionEntry(function).reads == FunctionReads::Inputs;
+                known = known && functionReads(function) == FunctionReads::Inputs;
                 break;
             }
             case Opcode::LoadVariable:

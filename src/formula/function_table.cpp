@@ -39,6 +39,11 @@ bool equalsAsciiIgnoringCase(std::u16string_view word, const char* name) {
 
 } // namespace
 
+FunctionReads functionReads(int index) {
+    return index >= 0 && index < kFunctionCount ? kTable[static_cast<std::size_t>(index)].reads
+                                                : FunctionReads::RunTime;
+}
+
 std::string_view categoryName(FunctionCategory category) {
     return kCategoryNames[static_cast<std::size_t>(category)];
 }

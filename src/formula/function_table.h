@@ -63,6 +63,8 @@ static_assert(static_cast<int>(FunctionId::Chart) == kFirstTaskFunction);
 
 std::span<const FunctionEntry> functionTable();
 const FunctionEntry& functionEntry(int index);
+// What a call of the entry depends on; RunTime for an index outside the table.
+FunctionReads functionReads(int index);
 
 // The first entry whose name equals the word ignoring case; -1 when none. "true" and "false"
 // are constants, never functions.

@@ -154,8 +154,7 @@ bool callsVolatile(std::span<const std::uint8_t> code) {
         if (opcode != Opcode::Call)
             return;
         const int function = readOperand<std::uint16_t>(code, at + 1);
-        found = found || (function < kFunctionCount &&
-                          functionEntry(function).reads == FunctionReads::Volatile);
+        found = found || functionReads(function) == FunctionReads::Volatile;
     });
     return found;
 }

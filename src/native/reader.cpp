@@ -19,8 +19,7 @@ using model::ErrorCode;
 using model::ValueKind;
 
 bool isVolatile(std::uint16_t function) {
-    return function < formula::kFunctionCount &&
-           formula::functionEntry(function).reads == formula::FunctionReads::Volatile;
+    return formula::functionReads(function) == formula::FunctionReads::Volatile;
 }
 
 // A value embedded in code from a file may not claim a text or a formula record: freeing the
