@@ -20,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -248,7 +249,10 @@ void BM_ChangeOneCell(benchmark::State& state) {
     std::string error;
     session.setCells(entryCells(), error);
     model::Workbook& book = session.workbook();
+    const auto buildStart = std::chrono::steady_clock::now();
     const std::size_t indexBytes = formula::dependencyIndexBytes(book);
+    const std::chrono::duration<double, std::milli> buildTime =
+        std::chrono::steady_clock::now() - buildStart;
     bool first = true;
     std::int64_t evaluated = 0;
     for (auto _ : state) {
@@ -258,6 +262,7 @@ void BM_ChangeOneCell(benchmark::State& state) {
     }
     state.counters["recomputed"] = double(evaluated);
     state.counters["index_bytes_per_formula"] = double(indexBytes) / book.chain().length();
+    state.counters["index_build_ms"] = buildTime.count();
 }
 BENCHMARK(BM_ChangeOneCell)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 

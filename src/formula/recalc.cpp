@@ -225,6 +225,10 @@ public:
             const std::int32_t record = index_.recordAt(position);
             engine.evaluateFormula(book, record);
             ++evaluated;
+            // A task function may have added or removed formulas, sheets or names: the
+            // positions no longer hold, and the caller starts over with a full pass.
+            if (book.chain().structureVersion != index_.version())
+                return evaluated;
             const model::Formula& formula = store[record];
             index_.forEachReader(formula.sheet, formula.column, formula.row,
                                  [&](std::int32_t reader) {
@@ -285,7 +289,11 @@ RecalcReport recalculateChanges(model::Workbook& book) {
         pass.queue(position);
     for (const model::ChangedCell& cell : changed)
         pass.markReadersOf(cell);
-    return RecalcReport{false, pass.run(book)};
+    const std::int64_t evaluated = pass.run(book);
+    if (book.chain().structureVersion == index->version())
+        return RecalcReport{false, evaluated};
+    recalculate(book);
+    return RecalcReport{true, evaluated + book.chain().length()};
 }
 
 void recalculateAfterChange(model::Workbook& book) {
