@@ -266,6 +266,22 @@ void BM_ChangeOneCell(benchmark::State& state) {
 }
 BENCHMARK(BM_ChangeOneCell)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
+// Clearing the 60,000 running totals of the rows workbook one cell at a time: each clear
+// unlinks a record from the middle of the chain.
+void BM_ClearFormulas(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Fixture fixture = buildRows();
+        formula::recalculate(*fixture.book);
+        state.ResumeTiming();
+        for (int row = 1; row <= 60000; ++row)
+            fixture.book->sheet(0).writeCell(3, row, model::Cell{});
+    }
+    state.SetItemsProcessed(state.iterations() * 60000);
+    model::destroyCurrentWorkbook();
+}
+BENCHMARK(BM_ClearFormulas)->Unit(benchmark::kMillisecond);
+
 // ---- the floor: the same arithmetic on plain doubles ---------------------------------------
 
 void BM_PlainGrid(benchmark::State& state) {
