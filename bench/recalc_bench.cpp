@@ -7,13 +7,22 @@
 //            by row, so that the first sort must move almost every formula behind its inputs
 //  sums      2,000 formulas each summing a 50,000-cell column
 //  rows      60,000 rows x 4 formula columns: arithmetic, If and a running total
+//
+// Entry at scale: the 60,000-row sheet of `vexa eval --sets` (A n, B a number, C a word, D a
+// date, E arithmetic, F a running total, G an If, H a Vlookup into a 50-row table in J:K)
+// typed in as one deferred batch, then one cell changed at a time: C30000 (one formula reads
+// it), B30000 (30,000 running totals follow it) and J1 (all 60,000 lookups read it).
 
 #include "formula/parser.h"
 #include "formula/recalc.h"
+#include "functions/eval_session.h"
 #include "functions/functions.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -56,16 +65,21 @@ Fixture buildGrid(bool reversed) {
     constexpr int kRows = 250;
     const int edgeRow = reversed ? kRows - 1 : 0;
     const int edgeColumn = reversed ? kColumns - 1 : 0;
-    const std::int32_t both = compiled(book, reversed ? u"=A2*0.5+B1*0.5" : u"=B1*0.5+A2*0.5", 1, 1);
-    const std::int32_t vertical = compiled(book, reversed ? u"=A2+1" : u"=A1+1", 0, reversed ? 0 : 1);
-    const std::int32_t horizontal = compiled(book, reversed ? u"=B1+1" : u"=A1+1", reversed ? 0 : 1, 0);
+    const std::int32_t both =
+        compiled(book, reversed ? u"=A2*0.5+B1*0.5" : u"=B1*0.5+A2*0.5", 1, 1);
+    const std::int32_t vertical =
+        compiled(book, reversed ? u"=A2+1" : u"=A1+1", 0, reversed ? 0 : 1);
+    const std::int32_t horizontal =
+        compiled(book, reversed ? u"=B1+1" : u"=A1+1", reversed ? 0 : 1, 0);
     for (int row = 0; row < kRows; ++row) {
         for (int column = 0; column < kColumns; ++column) {
             if (row == edgeRow && column == edgeColumn) {
                 putNumber(book, column, row, 1);
                 continue;
             }
-            const std::int32_t code = row == edgeRow ? horizontal : column == edgeColumn ? vertical : both;
+            const std::int32_t code = row == edgeRow         ? horizontal
+                                      : column == edgeColumn ? vertical
+                                                             : both;
             putFormula(book, column, row, code);
             ++fixture.formulas;
         }
@@ -115,8 +129,8 @@ Fixture buildRows() {
 void report(benchmark::State& state, int formulas) {
     state.SetItemsProcessed(state.iterations() * formulas);
     state.counters["ns_per_formula"] = benchmark::Counter(
-        double(state.iterations()) * formulas, benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-        benchmark::Counter::kIs1000);
+        double(state.iterations()) * formulas,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
 
 template <Fixture (*Build)()> void BM_Recalculate(benchmark::State& state) {
@@ -141,8 +155,12 @@ template <Fixture (*Build)()> void BM_FirstRecalculation(benchmark::State& state
     model::destroyCurrentWorkbook();
 }
 
-Fixture grid() { return buildGrid(false); }
-Fixture reversedGrid() { return buildGrid(true); }
+Fixture grid() {
+    return buildGrid(false);
+}
+Fixture reversedGrid() {
+    return buildGrid(true);
+}
 
 BENCHMARK_TEMPLATE(BM_Recalculate, grid)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_FirstRecalculation, grid)->Unit(benchmark::kMillisecond);
@@ -151,6 +169,118 @@ BENCHMARK_TEMPLATE(BM_Recalculate, buildSums)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_FirstRecalculation, buildSums)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_Recalculate, buildRows)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_FirstRecalculation, buildRows)->Unit(benchmark::kMillisecond);
+
+// ---- entry at scale ---------------------------------------------------------------------------
+
+constexpr int kEntryRows = 60000;
+
+std::u16string text16(const std::string& text) {
+    return model::utf16FromUtf8(text);
+}
+
+std::vector<std::pair<std::u16string, std::u16string>> entryCells() {
+    std::vector<std::pair<std::u16string, std::u16string>> cells;
+    cells.reserve(8 * kEntryRows + 100);
+    for (int row = 1; row <= 50; ++row) {
+        const std::string n = std::to_string(row);
+        cells.emplace_back(text16("J" + n), text16("w" + n));
+        cells.emplace_back(text16("K" + n), text16(std::to_string(row * 10)));
+    }
+    for (int row = 1; row <= kEntryRows; ++row) {
+        const std::string n = std::to_string(row);
+        const std::string above = std::to_string(row - 1);
+        cells.emplace_back(text16("A" + n), text16(n));
+        cells.emplace_back(text16("B" + n), text16(std::to_string(row % 97)));
+        cells.emplace_back(text16("C" + n), text16("w" + std::to_string(1 + row % 50)));
+        cells.emplace_back(text16("D" + n), text16(std::to_string(1 + row % 12) + "/" +
+                                                   std::to_string(1 + row % 28) + "/2005"));
+        cells.emplace_back(text16("E" + n), text16("=B" + n + "*2+A" + n));
+        cells.emplace_back(text16("F" + n), text16(row == 1 ? "=B1" : "=F" + above + "+B" + n));
+        cells.emplace_back(text16("G" + n), text16("=If(E" + n + ">100,\"big\",\"small\")"));
+        cells.emplace_back(text16("H" + n), text16("=Vlookup(C" + n + ",$J$1:$K$50,2,FALSE)"));
+    }
+    return cells;
+}
+
+void BM_BulkEntry(benchmark::State& state) {
+    functions::startEngine(display::LocaleSettings{});
+    const auto cells = entryCells();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto session = std::make_unique<functions::EvalSession>();
+        state.ResumeTiming();
+        std::string error;
+        if (!session->setCells(cells, error))
+            state.SkipWithError(error.c_str());
+        state.PauseTiming();
+        session.reset();
+        state.ResumeTiming();
+    }
+    state.counters["entries"] = double(cells.size());
+}
+BENCHMARK(BM_BulkEntry)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+struct ChangedCellCase {
+    int column;
+    int row;
+    const char* first;
+    const char* second;
+};
+
+// C30000 (read by one lookup), B30000 (followed by 30,000 running totals), J1 (read by every
+// lookup through the shared table range).
+constexpr ChangedCellCase kChangedCells[] = {
+    {2, 29999, "w7", "w8"}, {1, 29999, "5", "6"}, {9, 0, "w1", "v1"}};
+
+void writeTyped(model::Workbook& book, const ChangedCellCase& change, bool first) {
+    const std::u16string text = text16(first ? change.first : change.second);
+    const display::ParsedInput parsed = display::parseInput(text, display::InputMode::CellEntry);
+    const model::CellValue value =
+        parsed.kind == display::InputKind::Text
+            ? model::CellValue::text(model::stringPool().addText(parsed.text))
+            : parsed.value;
+    book.sheet(0).writeCell(change.column, change.row, model::Cell{value, -1});
+}
+
+void BM_ChangeOneCell(benchmark::State& state) {
+    functions::startEngine(display::LocaleSettings{});
+    const ChangedCellCase& change = kChangedCells[state.range(0)];
+    functions::EvalSession session;
+    std::string error;
+    session.setCells(entryCells(), error);
+    model::Workbook& book = session.workbook();
+    const auto buildStart = std::chrono::steady_clock::now();
+    const std::size_t indexBytes = formula::dependencyIndexBytes(book);
+    const std::chrono::duration<double, std::milli> buildTime =
+        std::chrono::steady_clock::now() - buildStart;
+    bool first = true;
+    std::int64_t evaluated = 0;
+    for (auto _ : state) {
+        writeTyped(book, change, first);
+        first = !first;
+        evaluated = formula::recalculateChanges(book).evaluated;
+    }
+    state.counters["recomputed"] = double(evaluated);
+    state.counters["index_bytes_per_formula"] = double(indexBytes) / book.chain().length();
+    state.counters["index_build_ms"] = buildTime.count();
+}
+BENCHMARK(BM_ChangeOneCell)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// Clearing the 60,000 running totals of the rows workbook one cell at a time: each clear
+// unlinks a record from the middle of the chain.
+void BM_ClearFormulas(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Fixture fixture = buildRows();
+        formula::recalculate(*fixture.book);
+        state.ResumeTiming();
+        for (int row = 1; row <= 60000; ++row)
+            fixture.book->sheet(0).writeCell(3, row, model::Cell{});
+    }
+    state.SetItemsProcessed(state.iterations() * 60000);
+    model::destroyCurrentWorkbook();
+}
+BENCHMARK(BM_ClearFormulas)->Unit(benchmark::kMillisecond);
 
 // ---- the floor: the same arithmetic on plain doubles ---------------------------------------
 

@@ -118,11 +118,12 @@ int runEval(int argc, char** argv) {
     if (!at)
         return usageError("--at needs a cell such as B7, not " + arguments.at);
     functions::EvalSession session;
-    for (const auto& [cell, text] : arguments.cells) {
-        std::string error;
-        if (!session.set(model::utf16FromUtf8(cell), model::utf16FromUtf8(text), error))
-            return failure(error);
-    }
+    std::vector<std::pair<std::u16string, std::u16string>> cells;
+    cells.reserve(arguments.cells.size());
+    for (const auto& [cell, text] : arguments.cells)
+        cells.emplace_back(model::utf16FromUtf8(cell), model::utf16FromUtf8(text));
+    if (std::string error; !session.setCells(cells, error))
+        return failure(error);
     int status = 0;
     for (const std::string& formula : arguments.formulas) {
         const functions::EvalOutput output = session.evaluate(model::utf16FromUtf8(formula), *at);

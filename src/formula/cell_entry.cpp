@@ -84,7 +84,7 @@ EntryResult enterCell(model::Workbook& book, int sheetIndex, int column, int row
     if (parsed.kind == display::InputKind::Value)
         applyFormatHint(book, sheet, column, row, parsed);
     book.setModified(true);
-    recalculate(book);
+    recalculateAfterChange(book);
     return result;
 }
 

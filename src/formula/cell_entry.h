@@ -1,6 +1,7 @@
 #pragma once
 // Cell entry: what a user types into a cell becomes its value. A formula is compiled, stored
-// and registered; then the workbook is recalculated.
+// and registered; then the workbook is recalculated from the changed cell, at once or at the
+// end of the enclosing DeferredRecalculation scope.
 
 #include "parser.h"
 #include "reference.h"

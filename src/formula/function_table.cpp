@@ -9,11 +9,16 @@ namespace vexa::formula {
 namespace {
 
 constexpr std::array<FunctionEntry, kFunctionCount> kTable = {{
-#define VEXA_FUNCTION(name, minArgs, maxArgs, category, help, description)                        \
-    {#name, minArgs, maxArgs, FunctionCategory::category, help[0] ? help : nullptr,                \
+#define VEXA_FUNCTION(name, minArgs, maxArgs, category, reads, help, description)                  \
+    {#name,                                                                                        \
+     minArgs,                                                                                      \
+     maxArgs,                                                                                      \
+     FunctionCategory::category,                                                                   \
+     FunctionReads::reads,                                                                         \
+     help[0] ? help : nullptr,                                                                     \
      description[0] ? description : nullptr},
-#define VEXA_UNDO_OPERATION(index, minArgs, maxArgs)                                              \
-    {nullptr, minArgs, maxArgs, FunctionCategory::Task, nullptr, nullptr},
+#define VEXA_UNDO_OPERATION(index, minArgs, maxArgs)                                               \
+    {nullptr, minArgs, maxArgs, FunctionCategory::Task, FunctionReads::RunTime, nullptr, nullptr},
 #include "function_list.def"
 #undef VEXA_FUNCTION
 #undef VEXA_UNDO_OPERATION
@@ -33,6 +38,11 @@ bool equalsAsciiIgnoringCase(std::u16string_view word, const char* name) {
 }
 
 } // namespace
+
+FunctionReads functionReads(int index) {
+    return index >= 0 && index < kFunctionCount ? kTable[static_cast<std::size_t>(index)].reads
+                                                : FunctionReads::RunTime;
+}
 
 std::string_view categoryName(FunctionCategory category) {
     return kCategoryNames[static_cast<std::size_t>(category)];

@@ -26,18 +26,26 @@ enum class FunctionCategory : std::uint16_t {
 // The category names as the function picker shows them, by category value.
 std::string_view categoryName(FunctionCategory category);
 
+// What the result of a call depends on, as recalculation needs to know it.
+enum class FunctionReads : std::uint8_t {
+    Inputs,   // its arguments and the cells they reference, nothing else
+    Volatile, // also the clock or the random generator: recomputed on every recalculation
+    RunTime,  // cells or state found only while it runs: recomputed on every recalculation
+};
+
 struct FunctionEntry {
     const char* name; // null for undo operations
     std::uint8_t minArgs;
     std::uint8_t maxArgs;
     FunctionCategory category;
+    FunctionReads reads;
     const char* argumentHelp; // null when there is none
     const char* description;  // null when there is none
 };
 
 // Named indices, for the few entries the engine treats specially.
 enum class FunctionId : std::uint16_t {
-#define VEXA_FUNCTION(name, minArgs, maxArgs, category, help, description) name,
+#define VEXA_FUNCTION(name, minArgs, maxArgs, category, reads, help, description) name,
 #define VEXA_UNDO_OPERATION(index, minArgs, maxArgs) Undo##index,
 #include "function_list.def"
 #undef VEXA_FUNCTION
@@ -55,6 +63,8 @@ static_assert(static_cast<int>(FunctionId::Chart) == kFirstTaskFunction);
 
 std::span<const FunctionEntry> functionTable();
 const FunctionEntry& functionEntry(int index);
+// What a call of the entry depends on; RunTime for an index outside the table.
+FunctionReads functionReads(int index);
 
 // The first entry whose name equals the word ignoring case; -1 when none. "true" and "false"
 // are constants, never functions.

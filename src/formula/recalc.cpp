@@ -1,8 +1,11 @@
 #include "recalc.h"
 
+#include "dependency_index.h"
 #include "evaluator.h"
+#include "function_table.h"
 #include "reference.h"
 
+#include <queue>
 #include <vector>
 
 namespace vexa::formula {
@@ -48,6 +51,7 @@ public:
             }
         }
         chain_.needsReorder = false;
+        chain_.relink();
     }
 
 private:
@@ -149,28 +153,172 @@ bool callsVolatile(std::span<const std::uint8_t> code) {
     walkCode(code, [&](Opcode opcode, std::size_t at) {
         if (opcode != Opcode::Call)
             return;
-        const auto index = static_cast<FunctionId>(readOperand<std::uint16_t>(code, at + 1));
-        found = found || index == FunctionId::Rand || index == FunctionId::Now ||
-                index == FunctionId::Today;
+        const int function = readOperand<std::uint16_t>(code, at + 1);
+        found = found || functionReads(function) == FunctionReads::Volatile;
     });
     return found;
 }
 
+// Runs formulas with the error slot of the caller put aside: errors met on the way stay in
+// the cells as error values.
+class QuietEvaluation {
+public:
+    QuietEvaluation() : saved_(model::currentError()) { model::clearError(); }
+    QuietEvaluation(const QuietEvaluation&) = delete;
+    QuietEvaluation& operator=(const QuietEvaluation&) = delete;
+    ~QuietEvaluation() {
+        model::clearError();
+        model::setError(saved_);
+    }
+
+private:
+    model::ErrorCode saved_;
+};
+
+// The index that answers for the workbook as it stands, building it on first use; none when
+// the chain, sheets or names changed since the last full recalculation.
+DependencyIndex* currentIndex(model::Workbook& book) {
+    model::RecalcChain& chain = book.chain();
+    auto* index = static_cast<DependencyIndex*>(chain.companion.get());
+    if (!index || chain.needsReorder || chain.changesOverflowed ||
+        index->version() != chain.structureVersion)
+        return nullptr;
+    if (!index->built())
+        index->build(book);
+    return index;
+}
+
+// Evaluates the marked formulas in chain order. Evaluating one marks the formulas that read
+// it: those standing after it in this pass, those at or before it (cycles, names) in the
+// next one, which is where a full pass would see the new value too.
+class ChangePass {
+public:
+    explicit ChangePass(DependencyIndex& index)
+        : index_(index), queued_(static_cast<std::size_t>(index.formulaCount()), 0) {}
+
+    void markReadersOf(const model::ChangedCell& cell) {
+        index_.forEachReader(cell.sheet, cell.column, cell.row,
+                             [&](std::int32_t reader) { queue(reader); });
+    }
+    void queue(std::int32_t position) {
+        if (queued_[static_cast<std::size_t>(position)])
+            return;
+        queued_[static_cast<std::size_t>(position)] = 1;
+        pending_.push(position);
+    }
+    void takeCarried() {
+        std::vector<std::int32_t> carried;
+        carried.swap(index_.carried());
+        for (const std::int32_t position : carried) {
+            index_.carriedMarks()[static_cast<std::size_t>(position)] = 0;
+            queue(position);
+        }
+    }
+
+    std::int64_t run(model::Workbook& book) {
+        Evaluator& engine = evaluator();
+        model::FormulaStore& store = model::formulaStore();
+        std::int64_t evaluated = 0;
+        while (!pending_.empty()) {
+            const std::int32_t position = pending_.top();
+            pending_.pop();
+            const std::int32_t record = index_.recordAt(position);
+            engine.evaluateFormula(book, record);
+            ++evaluated;
+            // A task function may have added or removed formulas, sheets or names: the
+            // positions no longer hold, and the caller starts over with a full pass.
+            if (book.chain().structureVersion != index_.version())
+                return evaluated;
+            const model::Formula& formula = store[record];
+            index_.forEachReader(formula.sheet, formula.column, formula.row,
+                                 [&](std::int32_t reader) {
+                                     if (reader > position)
+                                         queue(reader);
+                                     else
+                                         carry(reader);
+                                 });
+        }
+        return evaluated;
+    }
+
+private:
+    void carry(std::int32_t position) {
+        std::uint8_t& mark = index_.carriedMarks()[static_cast<std::size_t>(position)];
+        if (!mark) {
+            mark = 1;
+            index_.carried().push_back(position);
+        }
+    }
+
+    DependencyIndex& index_;
+    std::vector<std::uint8_t> queued_;
+    std::priority_queue<std::int32_t, std::vector<std::int32_t>, std::greater<>> pending_;
+};
+
 } // namespace
 
-void sortChain(model::Workbook& book) { ChainSorter(book).sort(); }
+void sortChain(model::Workbook& book) {
+    ChainSorter(book).sort();
+}
 
 void recalculate(model::Workbook& book) {
-    const model::ErrorCode saved = model::currentError();
-    model::clearError();
-    if (book.chain().needsReorder)
+    model::RecalcChain& chain = book.chain();
+    chain.forgetChangedCells();
+    const QuietEvaluation quiet;
+    if (chain.needsReorder)
         sortChain(book);
+    chain.companion = std::make_unique<DependencyIndex>(chain.structureVersion);
     Evaluator& engine = evaluator();
     model::FormulaStore& store = model::formulaStore();
-    for (std::int32_t at = book.chain().head; at != kNoHandle; at = store[at].next)
+    for (std::int32_t at = chain.head; at != kNoHandle; at = store[at].next)
         engine.evaluateFormula(book, at);
-    model::clearError();
-    model::setError(saved);
+}
+
+RecalcReport recalculateChanges(model::Workbook& book) {
+    DependencyIndex* index = currentIndex(book);
+    if (!index) {
+        recalculate(book);
+        return RecalcReport{true, book.chain().length()};
+    }
+    std::vector<model::ChangedCell> changed;
+    changed.swap(book.chain().changedCells);
+    const QuietEvaluation quiet;
+    ChangePass pass(*index);
+    pass.takeCarried();
+    for (const std::int32_t position : index->alwaysEvaluated())
+        pass.queue(position);
+    for (const model::ChangedCell& cell : changed)
+        pass.markReadersOf(cell);
+    const std::int64_t evaluated = pass.run(book);
+    if (book.chain().structureVersion == index->version())
+        return RecalcReport{false, evaluated};
+    recalculate(book);
+    return RecalcReport{true, evaluated + book.chain().length()};
+}
+
+void recalculateAfterChange(model::Workbook& book) {
+    model::RecalcChain& chain = book.chain();
+    if (chain.deferDepth > 0)
+        chain.deferredRecalculation = true;
+    else
+        recalculateChanges(book);
+}
+
+DeferredRecalculation::DeferredRecalculation(model::Workbook& book) : book_(book) {
+    ++book.chain().deferDepth;
+}
+
+DeferredRecalculation::~DeferredRecalculation() {
+    model::RecalcChain& chain = book_.chain();
+    if (--chain.deferDepth > 0 || !chain.deferredRecalculation)
+        return;
+    chain.deferredRecalculation = false;
+    recalculateChanges(book_);
+}
+
+std::size_t dependencyIndexBytes(model::Workbook& book) {
+    const DependencyIndex* index = currentIndex(book);
+    return index ? index->memoryBytes() : 0;
 }
 
 bool chainCallsVolatileFunction(model::Workbook& book) {

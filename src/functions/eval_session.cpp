@@ -50,6 +50,16 @@ bool EvalSession::set(std::u16string_view cell, std::u16string_view text, std::s
     return true;
 }
 
+bool EvalSession::setCells(const std::vector<std::pair<std::u16string, std::u16string>>& cells,
+                           std::string& error) {
+    const formula::DeferredRecalculation bulk(*book_);
+    for (const auto& [cell, text] : cells) {
+        if (!set(cell, text, error))
+            return false;
+    }
+    return true;
+}
+
 EvalOutput EvalSession::evaluate(std::u16string_view text, formula::CellPosition at) {
     model::Sheet& sheet = book_->sheet(0);
     // The cell's own content steps aside while the formula is in it.

@@ -7,6 +7,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vexa::functions {
 
@@ -28,6 +30,9 @@ public:
     // Types text into a cell of the first sheet ("A1", "$B$2"); false with a message when the
     // reference names no cell or a formula does not compile.
     bool set(std::u16string_view cell, std::u16string_view text, std::string& error);
+    // Types many cells, recalculating once at the end; stops at the first one that fails.
+    bool setCells(const std::vector<std::pair<std::u16string, std::u16string>>& cells,
+                  std::string& error);
     // Evaluates a formula (the leading "=" optional) as if entered at the cell; the cell's
     // previous content comes back afterwards.
     EvalOutput evaluate(std::u16string_view formula, formula::CellPosition at);

@@ -2,6 +2,7 @@
 
 #include "pool.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace vexa::model {
@@ -40,33 +41,61 @@ void FormulaStore::destroy(std::int32_t handle) {
     --live_;
 }
 
-void RecalcChain::append(std::int32_t record) {
+namespace {
+
+constexpr std::int32_t kChainHead = -2; // the predecessor of the first record
+// Beyond this many written cells a full recalculation is cheaper than following each one.
+constexpr std::size_t kMaxChangedCells = std::size_t{1} << 20;
+
+} // namespace
+
+void RecalcChain::setPrevious(std::int32_t record, std::int32_t previous) {
+    const auto at = static_cast<std::size_t>(record);
+    if (at >= previous_.size())
+        previous_.resize(std::max<std::size_t>(at + 1, previous_.size() * 2), kNoHandle);
+    previous_[at] = previous;
+}
+
+bool RecalcChain::contains(std::int32_t record) const {
+    const auto at = static_cast<std::size_t>(record);
+    return at < previous_.size() && previous_[at] != kNoHandle;
+}
+
+bool RecalcChain::append(std::int32_t record) {
+    if (contains(record))
+        return false;
     FormulaStore& store = formulaStore();
     store[record].next = kNoHandle;
-    if (tail == kNoHandle)
+    if (tail == kNoHandle) {
         head = record;
-    else
+        setPrevious(record, kChainHead);
+    } else {
         store[tail].next = record;
+        setPrevious(record, tail);
+    }
     tail = record;
     needsReorder = true;
+    noteStructureChanged();
+    return true;
 }
 
 void RecalcChain::unlink(std::int32_t record) {
-    FormulaStore& store = formulaStore();
-    std::int32_t previous = kNoHandle;
-    for (std::int32_t at = head; at != kNoHandle; previous = at, at = store[at].next) {
-        if (at != record)
-            continue;
-        const std::int32_t next = store[at].next;
-        if (previous == kNoHandle)
-            head = next;
-        else
-            store[previous].next = next;
-        if (tail == record)
-            tail = previous;
-        store[record].next = kNoHandle;
+    if (!contains(record))
         return;
-    }
+    FormulaStore& store = formulaStore();
+    const std::int32_t previous = previous_[static_cast<std::size_t>(record)];
+    const std::int32_t next = store[record].next;
+    if (previous == kChainHead)
+        head = next;
+    else
+        store[previous].next = next;
+    if (next != kNoHandle)
+        previous_[static_cast<std::size_t>(next)] = previous;
+    else
+        tail = previous == kChainHead ? kNoHandle : previous;
+    store[record].next = kNoHandle;
+    previous_[static_cast<std::size_t>(record)] = kNoHandle;
+    noteStructureChanged();
 }
 
 void RecalcChain::unlinkSheet(std::uint16_t sheet) {
@@ -81,12 +110,40 @@ void RecalcChain::unlinkSheet(std::uint16_t sheet) {
             else
                 store[previous].next = next;
             store[at].next = kNoHandle;
+            previous_[static_cast<std::size_t>(at)] = kNoHandle;
         } else {
             previous = at;
         }
         at = next;
     }
     tail = previous;
+    relink();
+    noteStructureChanged();
+}
+
+void RecalcChain::relink() {
+    FormulaStore& store = formulaStore();
+    std::int32_t previous = kChainHead;
+    for (std::int32_t at = head; at != kNoHandle; previous = at, at = store[at].next)
+        setPrevious(at, previous);
+}
+
+void RecalcChain::noteCellChanged(int sheet, int column, int row) {
+    if (changesOverflowed)
+        return;
+    if (changedCells.size() >= kMaxChangedCells) {
+        changedCells = {};
+        changesOverflowed = true;
+        return;
+    }
+    changedCells.push_back(ChangedCell{static_cast<std::uint16_t>(sheet),
+                                       static_cast<std::uint16_t>(row),
+                                       static_cast<std::int16_t>(column)});
+}
+
+void RecalcChain::forgetChangedCells() {
+    changedCells.clear();
+    changesOverflowed = false;
 }
 
 std::int32_t RecalcChain::length() const {

@@ -8,6 +8,8 @@
 
 #include <cassert>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace vexa::model {
 
@@ -40,20 +42,59 @@ private:
 
 // The application's formula records, shared like the pools.
 inline FormulaStore theFormulaStore;
-inline FormulaStore& formulaStore() { return theFormulaStore; }
+inline FormulaStore& formulaStore() {
+    return theFormulaStore;
+}
 
-// The single recalculation chain of a workbook. Appending marks it for re-ordering.
+// A cell whose value was written since the last full recalculation.
+struct ChangedCell {
+    std::uint16_t sheet = 0;
+    std::uint16_t row = 0;
+    std::int16_t column = 0;
+};
+
+// What the formula layer keeps beside the chain (its dependency index); the model only owns it.
+class ChainCompanion {
+public:
+    virtual ~ChainCompanion() = default;
+};
+
+// The single recalculation chain of a workbook. Appending marks it for re-ordering. The
+// predecessor of every record is kept in a side table indexed by handle, so unlinking never
+// searches the chain.
 struct RecalcChain {
     std::int32_t head = kNoHandle;
     std::int32_t tail = kNoHandle;
     bool needsReorder = false;
     bool circular = false; // the last sort met a cycle
+    // Counts changes to what formulas can depend on besides cell values: the set of formulas,
+    // the sheets, the defined names, the linked books.
+    std::uint64_t structureVersion = 0;
+    // Cells written since the last full recalculation, in order; when there are too many the
+    // list is dropped and `changesOverflowed` set.
+    std::vector<ChangedCell> changedCells;
+    bool changesOverflowed = false;
+    // Nesting depth of scopes that defer recalculation, and whether one was asked for inside.
+    int deferDepth = 0;
+    bool deferredRecalculation = false;
+    std::unique_ptr<ChainCompanion> companion;
 
-    void append(std::int32_t record);
+    // False, changing nothing, when the record is already in the chain.
+    bool append(std::int32_t record);
     void unlink(std::int32_t record);
+    bool contains(std::int32_t record) const;
     // Unlinks every record whose sheet is the given one, in one pass.
     void unlinkSheet(std::uint16_t sheet);
     std::int32_t length() const;
+    // Rebuilds the predecessor table after `next` links were rewritten in place (sorting).
+    void relink();
+    void noteCellChanged(int sheet, int column, int row);
+    void noteStructureChanged() { ++structureVersion; }
+    void forgetChangedCells();
+
+private:
+    void setPrevious(std::int32_t record, std::int32_t previous);
+    std::vector<std::int32_t> previous_; // by handle; kNoHandle when the record is not chained
 };
 
 // Releases what a value holds (a text reference; a formula record with its result and code,

@@ -183,6 +183,7 @@ void Sheet::store(int column, int row, const Cell& cell, bool releaseAndRegister
     if (releaseAndRegister && cell.value.kind == ValueKind::FormulaLink)
         book_.chain().append(cell.value.asInteger());
     record->cells[column] = cell;
+    book_.chain().noteCellChanged(index_, column, row);
 }
 
 bool Sheet::growRow(Row& row, int slots) {
@@ -239,6 +240,9 @@ void Sheet::swapCells(int column1, int row1, int column2, int row2) {
     const Cell second = readCell(column2, row2);
     writeCellRaw(column1, row1, second);
     writeCellRaw(column2, row2, first);
+    // A moved formula reads other cells through its relative references.
+    if (formulaAt(column1, row1) || formulaAt(column2, row2))
+        book_.chain().noteStructureChanged();
     if (Formula* moved = formulaAt(column1, row1)) {
         moved->row = static_cast<std::uint16_t>(row1);
         moved->column = static_cast<std::int16_t>(column1);

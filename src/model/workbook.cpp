@@ -80,6 +80,7 @@ int Workbook::addSheet(std::u16string_view requested) {
         return -1;
     }
     sheet->setName(std::move(name));
+    chain_.noteStructureChanged();
     return index;
 }
 
@@ -116,6 +117,7 @@ bool Workbook::renameSheet(int index, std::u16string_view requested) {
         return false;
     }
     sheets_[index]->setName(std::u16string(name));
+    chain_.noteStructureChanged();
     return true;
 }
 
@@ -133,6 +135,7 @@ bool Workbook::deleteSheet(int index) {
         return false;
     destroyObject(sheets_[index]);
     sheets_.removeAt(index);
+    chain_.noteStructureChanged();
     for (int i = index; i < sheets_.size(); ++i)
         sheets_[i]->setIndex(i);
     FormulaStore& store = formulaStore();
@@ -197,6 +200,7 @@ int Workbook::findName(std::u16string_view name) const {
 }
 
 int Workbook::setName(std::u16string_view name, std::int32_t code) {
+    chain_.noteStructureChanged();
     const int existing = findName(name);
     if (existing >= 0) {
         DefinedName& entry = names_[static_cast<std::size_t>(existing)];
@@ -221,6 +225,7 @@ void Workbook::deleteName(int index) {
     DefinedName& entry = names_[static_cast<std::size_t>(index)];
     formulaPool().release(entry.code);
     entry.code = kNoHandle;
+    chain_.noteStructureChanged();
 }
 
 int Workbook::findOrAddExternalBook(std::u16string_view path, std::u16string_view name) {
@@ -231,6 +236,7 @@ int Workbook::findOrAddExternalBook(std::u16string_view path, std::u16string_vie
     }
     try {
         externalBooks_.push_back(ExternalBook{std::u16string(path), std::u16string(name), {}});
+        chain_.noteStructureChanged();
     } catch (const std::bad_alloc&) {
         setError(ErrorCode::OutOfMemory);
         return -1;

@@ -13,20 +13,13 @@
 namespace vexa::native {
 namespace {
 
-using formula::FunctionId;
 using formula::Opcode;
 using model::CellValue;
 using model::ErrorCode;
 using model::ValueKind;
 
-static_assert(static_cast<int>(FunctionId::Rand) == 82);
-static_assert(static_cast<int>(FunctionId::Now) == 98);
-static_assert(static_cast<int>(FunctionId::Today) == 99);
-
 bool isVolatile(std::uint16_t function) {
-    return function == static_cast<std::uint16_t>(FunctionId::Rand) ||
-           function == static_cast<std::uint16_t>(FunctionId::Now) ||
-           function == static_cast<std::uint16_t>(FunctionId::Today);
+    return formula::functionReads(function) == formula::FunctionReads::Volatile;
 }
 
 // A value embedded in code from a file may not claim a text or a formula record: freeing the

@@ -63,5 +63,32 @@ TEST(FunctionTable, PickerShowsNameHelpAndCategory) {
     EXPECT_EQ(categoryName(FunctionCategory::MathTrig), "Math & Trig");
 }
 
+TEST(FunctionTable, TellsRecalculationWhatEachCallReads) {
+    const std::pair<FunctionId, FunctionReads> cases[] = {
+        {FunctionId::Sum, FunctionReads::Inputs},
+        {FunctionId::VLookup, FunctionReads::Inputs},
+        {FunctionId::Rand, FunctionReads::Volatile},
+        {FunctionId::Now, FunctionReads::Volatile},
+        {FunctionId::Today, FunctionReads::Volatile},
+        {FunctionId::Indirect, FunctionReads::RunTime},
+        {FunctionId::Offset, FunctionReads::RunTime},
+        {FunctionId::Subtotal, FunctionReads::RunTime},
+        {FunctionId::TickCount, FunctionReads::RunTime},
+        {FunctionId::Undo207, FunctionReads::RunTime},
+    };
+    for (const auto& [function, reads] : cases)
+        EXPECT_EQ(functionReads(static_cast<int>(function)), reads) << static_cast<int>(function);
+    EXPECT_EQ(functionReads(kFunctionCount), FunctionReads::RunTime);
+    int volatileCount = 0;
+    for (int index = 0; index < kFunctionCount; ++index) {
+        volatileCount += functionReads(index) == FunctionReads::Volatile;
+        if (index >= kFirstUndoOperation) {
+            EXPECT_EQ(functionReads(index), FunctionReads::RunTime)
+                << "task entries touch the application";
+        }
+    }
+    EXPECT_EQ(volatileCount, 3);
+}
+
 } // namespace
 } // namespace vexa::formula

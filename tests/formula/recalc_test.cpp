@@ -23,6 +23,21 @@ protected:
         EXPECT_TRUE(value.isNumeric()) << cell << " kind " << int(value.kind);
         return value.asDouble();
     }
+    void write(const char* cell, double value) {
+        const auto position = parseCellName(u16(cell));
+        book->sheet(0).writeCell(position->column, position->row,
+                                 model::Cell{model::CellValue::number(value), -1});
+    }
+    std::string raw(int sheet, int column, int row) {
+        model::CellValue value;
+        book->sheet(sheet).valueAt(column, row, value);
+        std::string text = std::to_string(int(value.kind)) + ":";
+        if (value.kind == model::ValueKind::Text)
+            return text + u8(model::stringPool().text(value.asInteger()));
+        for (std::uint8_t byte : value.payload)
+            text += std::to_string(byte) + ",";
+        return text;
+    }
     // The cells of the chain in its order.
     std::vector<std::string> chainOrder() {
         std::vector<std::string> order;
@@ -149,6 +164,93 @@ TEST_F(Recalculation, TypedValuesGetFittingFormats) {
     enter("A1", "3:30");
     EXPECT_EQ(book->style(sheet.displayStyle(0, 0)).numberFormat, display::kShortDateFormat)
         << "a date format stays";
+}
+
+struct Entry {
+    const char* cell;
+    const char* text;
+};
+
+// Formulas entered before the cells they read, overwritten cells and cleared formulas.
+const Entry kEntries[] = {
+    {"A1", "=B1+C1"}, {"B1", "=C1*2"},  {"D1", "=A1&\"!\""},    {"C1", "4"},
+    {"E1", "=D1"},    {"C1", "7"},      {"A2", "=A1-B1"},       {"B2", "=A2*A2"},
+    {"A2", "3"},      {"E1", "=B2+A2"}, {"C2", "=Interest+A2"}, {"E1", "9"},
+    {"D2", "=E1/0"},  {"B3", "text"},   {"C3", "=B3&B1"},
+};
+
+TEST_F(Recalculation, DeferredEntryGivesTheValuesOfEnteringCellsOneByOne) {
+    for (const Entry& entry : kEntries)
+        enter(entry.cell, entry.text);
+    {
+        const DeferredRecalculation outer(*book);
+        for (const Entry& entry : kEntries) {
+            const DeferredRecalculation inner(*book);
+            const auto at = parseCellName(u16(entry.cell));
+            ASSERT_TRUE(enterCell(*book, 1, at->column, at->row, u16(entry.text)).ok);
+        }
+        EXPECT_EQ(raw(1, 0, 0), raw(1, 6, 6)) << "nothing recalculated inside the scope: A1 empty";
+    }
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 5; ++column)
+            EXPECT_EQ(raw(1, column, row), raw(0, column, row)) << column << "," << row;
+    }
+}
+
+TEST_F(Recalculation, RegisteringARecordAlreadyInTheChainIsRefused) {
+    enter("A1", "=1+1");
+    model::Sheet& sheet = book->sheet(0);
+    const model::CellValue copy =
+        model::duplicateValue(sheet.readCell(0, 0).value, 1, 0, 0, &book->chain());
+    sheet.writeCell(1, 0, model::Cell{copy, -1});
+    EXPECT_FALSE(book->chain().append(copy.asInteger()));
+    EXPECT_EQ(book->chain().length(), 2);
+    recalculate(*book);
+    EXPECT_EQ(number("B1"), 2);
+}
+
+TEST_F(Recalculation, ClearingFormulasAnywhereKeepsTheChainWhole) {
+    for (const char* cell : {"A1", "A2", "A3", "A4", "A5"})
+        enter(cell, "=1");
+    for (int row : {0, 2, 4})
+        book->sheet(0).writeCell(0, row, model::Cell{});
+    EXPECT_EQ(chainOrder(), (std::vector<std::string>{"A2", "A4"}));
+    enter("A6", "=A4+1");
+    enter("A4", "=5");
+    EXPECT_EQ(chainOrder(), (std::vector<std::string>{"A2", "A4", "A6"}));
+    EXPECT_EQ(number("A6"), 6);
+}
+
+TEST_F(Recalculation, AChangeEvaluatesOnlyTheFormulasThatReadIt) {
+    for (int row = 1; row <= 10; ++row) {
+        enter(("B" + std::to_string(row)).c_str(), std::to_string(row).c_str());
+        enter(("A" + std::to_string(row)).c_str(), ("=B" + std::to_string(row) + "*2").c_str());
+    }
+    enter("C1", "=A1+A2");
+    enter("C2", "=Sheet1!B1:B10");
+    write("B5", 50);
+    RecalcReport report = recalculateChanges(*book);
+    EXPECT_FALSE(report.full);
+    EXPECT_EQ(report.evaluated, 2) << "A5 and the range reader C2";
+    EXPECT_EQ(number("A5"), 100);
+    write("B1", 7);
+    report = recalculateChanges(*book);
+    EXPECT_EQ(report.evaluated, 3) << "A1, then C1 which reads it, and C2";
+    EXPECT_EQ(number("C1"), 18);
+    const DeferredRecalculation hold(*book);
+    enter("D1", "=1");
+    EXPECT_TRUE(recalculateChanges(*book).full) << "a new formula re-sorts the chain";
+}
+
+TEST_F(Recalculation, ACircularFormulaAdvancesWhateverCellChanged) {
+    enter("A1", "=A1+1");
+    const double first = number("A1");
+    enter("C9", "3");
+    EXPECT_EQ(number("A1"), first + 1);
+    enter("C9", "4");
+    EXPECT_EQ(number("A1"), first + 2);
+    EXPECT_FALSE(recalculateChanges(*book).full);
+    EXPECT_EQ(number("A1"), first + 3);
 }
 
 } // namespace
