@@ -8,9 +8,9 @@
 //  sums      2,000 formulas each summing a 50,000-cell column
 //  rows      60,000 rows x 4 formula columns: arithmetic, If and a running total
 
+#include "engine/engine.h"
 #include "formula/parser.h"
 #include "formula/recalc.h"
-#include "functions/functions.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,7 +48,7 @@ void putNumber(model::Workbook& book, int column, int row, double value) {
 }
 
 Fixture buildGrid(bool reversed) {
-    functions::startEngine(display::LocaleSettings{});
+    engine::start(display::LocaleSettings{});
     Fixture fixture;
     fixture.book = &model::createWorkbook(1);
     model::Workbook& book = *fixture.book;
@@ -76,7 +76,7 @@ Fixture buildGrid(bool reversed) {
 }
 
 Fixture buildSums() {
-    functions::startEngine(display::LocaleSettings{});
+    engine::start(display::LocaleSettings{});
     Fixture fixture;
     fixture.book = &model::createWorkbook(1);
     model::Workbook& book = *fixture.book;
@@ -91,7 +91,7 @@ Fixture buildSums() {
 }
 
 Fixture buildRows() {
-    functions::startEngine(display::LocaleSettings{});
+    engine::start(display::LocaleSettings{});
     Fixture fixture;
     fixture.book = &model::createWorkbook(1);
     model::Workbook& book = *fixture.book;

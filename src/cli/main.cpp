@@ -3,7 +3,7 @@
 
 #include "cli.h"
 
-#include "functions/functions.h"
+#include "engine/engine.h"
 #include "model/model.h"
 
 #include <clocale>
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
         std::cout << kVersion << '\n';
         return 0;
     }
-    vexa::functions::startEngine(vexa::display::systemLocaleSettings());
+    vexa::engine::start(vexa::display::systemLocaleSettings());
     if (command == "eval")
         return vexa::cli::runEval(argc, argv);
     if (command == "cells")

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace vexa::functions {
+namespace vexa::engine {
 
 struct EvalOutput {
     bool compiled = true;
@@ -39,4 +39,4 @@ private:
 // A value as `vexa eval --raw` prints it: KIND, a tab, VALUE.
 std::string rawValueText(const model::CellValue& value);
 
-} // namespace vexa::functions
+} // namespace vexa::engine
