@@ -2,44 +2,23 @@
 // saves that fail part-way without harming the previous file.
 
 #include "native_fixture.h"
+#include "support/scratch_folder.h"
 
 #include <csignal>
-#include <filesystem>
-#include <fstream>
 #include <sys/resource.h>
-#include <unistd.h>
 
 namespace vexa::native {
 namespace {
 
-namespace fs = std::filesystem;
 using model::ErrorCode;
 
 class FileTest : public NativeTest {
 protected:
-    void SetUp() override {
-        NativeTest::SetUp();
-        folder_ = fs::temp_directory_path() / ("vexa_native_" + std::to_string(::getpid()));
-        fs::create_directories(folder_);
-        path_ = (folder_ / "book.tvf").string();
-    }
     void TearDown() override {
         lock_.release();
-        fs::remove_all(folder_);
         NativeTest::TearDown();
     }
 
-    static Bytes fileBytes(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
-    static void putFile(const std::string& path, const Bytes& bytes) {
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
-    }
-    std::size_t filesInFolder() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), {}));
-    }
     // Many rows of text, so that the file passes any small limit.
     void fillRows(int rows) {
         for (int row = 0; row < rows; ++row) {
@@ -48,8 +27,8 @@ protected:
         }
     }
 
-    fs::path folder_;
-    std::string path_;
+    test::ScratchFolder folder_;
+    std::string path_ = folder_.pathOf("book.tvf");
     platform::DocumentLock lock_;
 };
 
@@ -76,12 +55,12 @@ TEST_F(FileTest, SaveAndOpenKeepTheDocumentLock) {
 }
 
 TEST_F(FileTest, SavingOverAFileAnotherProgramHoldsIsAShareViolation) {
-    putFile(path_, {1, 2, 3});
+    test::putFile(path_, {1, 2, 3});
     platform::DocumentLock other;
     ASSERT_TRUE(other.acquire(path_));
     EXPECT_FALSE(saveWorkbook(*book, path_, lock_));
     EXPECT_EQ(model::currentError(), ErrorCode::ShareViolation);
-    EXPECT_EQ(fileBytes(path_), (Bytes{1, 2, 3}));
+    EXPECT_EQ(test::fileBytes(path_), (Bytes{1, 2, 3}));
 }
 
 TEST_F(FileTest, VersionRules) {
@@ -155,7 +134,7 @@ TEST_F(FileTest, AWriteThatFailsAfterNBytesReportsTheFailure) {
 TEST_F(FileTest, AFailedSaveLeavesThePreviousFileWhole) {
     setNumber(0, 0, 1);
     ASSERT_TRUE(saveWorkbook(*book, path_, lock_));
-    const Bytes previous = fileBytes(path_);
+    const Bytes previous = test::fileBytes(path_);
 
     fillRows(2000);
     rlimit saved{};
@@ -170,13 +149,13 @@ TEST_F(FileTest, AFailedSaveLeavesThePreviousFileWhole) {
 
     EXPECT_FALSE(saved_ok);
     EXPECT_EQ(model::currentError(), ErrorCode::FileWrite);
-    EXPECT_EQ(fileBytes(path_), previous);
-    EXPECT_EQ(filesInFolder(), 1u) << "only the temporary file was removed";
+    EXPECT_EQ(test::fileBytes(path_), previous);
+    EXPECT_EQ(folder_.fileCount(), 1u) << "only the temporary file was removed";
     EXPECT_TRUE(lock_.held()) << "the previous file is locked again";
 }
 
 TEST_F(FileTest, OpeningAMissingFileIsAnOpenError) {
-    EXPECT_FALSE(openWorkbook((folder_ / "missing.tvf").string(), host, lock_).ok);
+    EXPECT_FALSE(openWorkbook(folder_.pathOf("missing.tvf"), host, lock_).ok);
     EXPECT_EQ(model::currentError(), ErrorCode::FileOpen);
 }
 

@@ -1,12 +1,11 @@
 // The headless host and the file layer: the document lock and replacement files.
 
 #include "platform/platform.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <unistd.h>
 
 namespace vexa::platform {
 namespace {
@@ -16,29 +15,12 @@ using model::ErrorCode;
 
 class FileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        model::clearError();
-        folder_ = fs::temp_directory_path() / ("vexa_platform_" + std::to_string(::getpid()));
-        fs::create_directories(folder_);
-    }
-    void TearDown() override {
-        fs::remove_all(folder_);
-        model::clearError();
-    }
+    void SetUp() override { model::clearError(); }
+    void TearDown() override { model::clearError(); }
 
-    std::string pathOf(const std::string& name) const { return (folder_ / name).string(); }
-    static void put(const std::string& path, const std::string& text) {
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    static std::string contents(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    std::size_t filesInFolder() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), {}));
-    }
+    std::string pathOf(std::string_view name) const { return folder_.pathOf(name); }
 
-    fs::path folder_;
+    test::ScratchFolder folder_;
 };
 
 TEST(HeadlessHostTest, AnswersFromTheScriptAndRecordsEveryCall) {
@@ -55,7 +37,7 @@ TEST(HeadlessHostTest, AnswersFromTheScriptAndRecordsEveryCall) {
 
 TEST_F(FileTest, ASecondHolderOfTheDocumentLockGetsAShareViolation) {
     const std::string path = pathOf("book.tvf");
-    put(path, "x");
+    test::putFile(path, "x");
     DocumentLock mine;
     ASSERT_TRUE(mine.acquire(path));
     EXPECT_TRUE(lockedByAnother(path));
@@ -79,21 +61,21 @@ TEST_F(FileTest, LockingAMissingFileIsAnOpenError) {
 
 TEST_F(FileTest, AReplacementTakesTheTargetsPlaceOnlyWhenCommitted) {
     const std::string path = pathOf("book.tvf");
-    put(path, "old");
+    test::putFile(path, "old");
     {
         ReplacementFile abandoned;
         ASSERT_TRUE(abandoned.create(path));
         abandoned.file().write("new", 3);
     }
-    EXPECT_EQ(contents(path), "old");
-    EXPECT_EQ(filesInFolder(), 1u) << "the temporary file is removed";
+    EXPECT_EQ(test::fileText(path), "old");
+    EXPECT_EQ(folder_.fileCount(), 1u) << "the temporary file is removed";
 
     ReplacementFile committed;
     ASSERT_TRUE(committed.create(path));
     committed.file().write("new", 3);
     ASSERT_TRUE(committed.commit());
-    EXPECT_EQ(contents(path), "new");
-    EXPECT_EQ(filesInFolder(), 1u);
+    EXPECT_EQ(test::fileText(path), "new");
+    EXPECT_EQ(folder_.fileCount(), 1u);
 }
 
 TEST_F(FileTest, AReplacementCreatesAMissingFolder) {
@@ -105,7 +87,7 @@ TEST_F(FileTest, AReplacementCreatesAMissingFolder) {
 }
 
 TEST_F(FileTest, AReplacementThatCannotBeCreatedIsACreationError) {
-    put(pathOf("plain"), "");
+    test::putFile(pathOf("plain"), "");
     ReplacementFile replacement;
     EXPECT_FALSE(replacement.create(pathOf("plain/book.tvf")));
     EXPECT_EQ(model::currentError(), ErrorCode::FileCreation);
