@@ -1,6 +1,7 @@
 #pragma once
-// The top of the engine: one start-up that fills every hook the lower layers leave open, and
-// the evaluation session that front ends and tests drive the engine with.
+// The top of the engine: one start-up that fills every hook the lower layers leave open. Front
+// ends (the vexa tool, later the Qt shell) call it once before anything else; eval_session.h
+// beside it is how the tool and the function tests drive a workbook.
 
 #include "display/display.h"
 #include "platform/platform.h"
