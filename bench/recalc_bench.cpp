@@ -13,10 +13,10 @@
 // typed in as one deferred batch, then one cell changed at a time: C30000 (one formula reads
 // it), B30000 (30,000 running totals follow it) and J1 (all 60,000 lookups read it).
 
+#include "engine/engine.h"
 #include "formula/parser.h"
 #include "formula/recalc.h"
-#include "functions/eval_session.h"
-#include "functions/functions.h"
+#include "engine/eval_session.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,7 +57,7 @@ void putNumber(model::Workbook& book, int column, int row, double value) {
 }
 
 Fixture buildGrid(bool reversed) {
-    functions::startEngine(display::LocaleSettings{});
+    engine::start(display::LocaleSettings{});
     Fixture fixture;
     fixture.book = &model::createWorkbook(1);
     model::Workbook& book = *fixture.book;
@@ -90,7 +90,7 @@ Fixture buildGrid(bool reversed) {
 }
 
 Fixture buildSums() {
-    functions::startEngine(display::LocaleSettings{});
+    engine::start(display::LocaleSettings{});
     Fixture fixture;
     fixture.book = &model::createWorkbook(1);
     model::Workbook& book = *fixture.book;
@@ -105,7 +105,7 @@ Fixture buildSums() {
 }
 
 Fixture buildRows() {
-    functions::startEngine(display::LocaleSettings{});
+    engine::start(display::LocaleSettings{});
     Fixture fixture;
     fixture.book = &model::createWorkbook(1);
     model::Workbook& book = *fixture.book;
@@ -203,11 +203,11 @@ std::vector<std::pair<std::u16string, std::u16string>> entryCells() {
 }
 
 void BM_BulkEntry(benchmark::State& state) {
-    functions::startEngine(display::LocaleSettings{});
+    engine::start(display::LocaleSettings{});
     const auto cells = entryCells();
     for (auto _ : state) {
         state.PauseTiming();
-        auto session = std::make_unique<functions::EvalSession>();
+        auto session = std::make_unique<engine::EvalSession>();
         state.ResumeTiming();
         std::string error;
         if (!session->setCells(cells, error))
@@ -243,9 +243,9 @@ void writeTyped(model::Workbook& book, const ChangedCellCase& change, bool first
 }
 
 void BM_ChangeOneCell(benchmark::State& state) {
-    functions::startEngine(display::LocaleSettings{});
+    engine::start(display::LocaleSettings{});
     const ChangedCellCase& change = kChangedCells[state.range(0)];
-    functions::EvalSession session;
+    engine::EvalSession session;
     std::string error;
     session.setCells(entryCells(), error);
     model::Workbook& book = session.workbook();

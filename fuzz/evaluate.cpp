@@ -2,10 +2,10 @@
 // errors, dates, formulas, a circular name and a reference to a deleted sheet: every input
 // must end with a value or an error, never a crash or a hang.
 
+#include "engine/engine.h"
 #include "formula/cell_entry.h"
 #include "formula/evaluator.h"
 #include "formula/recalc.h"
-#include "functions/functions.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +15,7 @@ namespace {
 using namespace vexa;
 
 model::Workbook& fixtureWorkbook() {
-    functions::startEngine(display::LocaleSettings{});
+    engine::start(display::LocaleSettings{});
     model::Workbook& book = model::createWorkbook(3);
     const char16_t* cells[][2] = {{u"A1", u"1"},        {u"A2", u"2.5"},     {u"A3", u"text"},
                                   {u"A4", u"TRUE"},     {u"A5", u"=1/0"},    {u"A6", u"1/2/2005"},

@@ -3,7 +3,7 @@
 #include "cli.h"
 #include "workbook_files.h"
 
-#include "functions/eval_session.h"
+#include "engine/eval_session.h"
 
 #include <fstream>
 #include <iostream>
@@ -117,7 +117,7 @@ int runEval(int argc, char** argv) {
     const auto at = formula::parseCellName(model::utf16FromUtf8(arguments.at));
     if (!at)
         return usageError("--at needs a cell such as B7, not " + arguments.at);
-    functions::EvalSession session;
+    engine::EvalSession session;
     std::vector<std::pair<std::u16string, std::u16string>> cells;
     cells.reserve(arguments.cells.size());
     for (const auto& [cell, text] : arguments.cells)
@@ -126,7 +126,7 @@ int runEval(int argc, char** argv) {
         return failure(error);
     int status = 0;
     for (const std::string& formula : arguments.formulas) {
-        const functions::EvalOutput output = session.evaluate(model::utf16FromUtf8(formula), *at);
+        const engine::EvalOutput output = session.evaluate(model::utf16FromUtf8(formula), *at);
         if (!output.compiled) {
             std::cout << "parse-error\t" << output.parseError << '\n';
             status = 1;

@@ -4,9 +4,9 @@
 #include "cli.h"
 #include "workbook_files.h"
 
+#include "engine/eval_session.h"
 #include "formula/printer.h"
 #include "formula/recalc.h"
-#include "functions/eval_session.h"
 
 #include <iostream>
 #include <optional>
@@ -97,11 +97,11 @@ void printCell(const model::Workbook& book, const model::Sheet& sheet, int colum
     sheet.valueAt(column, row, value);
     std::string line = cellName(column, row) + '\t';
     if (arguments.raw) {
-        line += functions::rawValueText(value);
+        line += engine::rawValueText(value);
     } else {
         std::u16string text;
         sheet.textAt(column, row, text);
-        const std::string raw = functions::rawValueText(value);
+        const std::string raw = engine::rawValueText(value);
         line += raw.substr(0, raw.find('\t')) + '\t' + model::utf8FromUtf16(text);
     }
     const model::Formula* formula = sheet.formulaAt(column, row);

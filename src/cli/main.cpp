@@ -3,7 +3,7 @@
 
 #include "cli.h"
 
-#include "functions/functions.h"
+#include "engine/engine.h"
 #include "model/model.h"
 
 #include <array>
@@ -172,6 +172,6 @@ int main(int argc, char** argv) {
         printCommandHelp(*command);
         return 0;
     }
-    vexa::functions::startEngine(vexa::display::systemLocaleSettings());
+    vexa::engine::start(vexa::display::systemLocaleSettings());
     return command->run(argc, argv);
 }

@@ -155,6 +155,7 @@ std::u16string dateToText(double serial);
 // that a FormulaLink value shows its formula text (with the leading "=").
 using FormulaTextFunction = std::u16string (*)(std::int32_t formulaRecord);
 void setFormulaTextFunction(FormulaTextFunction function);
+bool hasFormulaTextFunction(); // false while formulas show no text
 
 // ---- Typed input ---------------------------------------------------------------------------
 
@@ -212,11 +213,6 @@ struct DateTimeLiteral {
     bool hasDesignator = false; // AM or PM text
 };
 DateTimeLiteral readDateTimeLiteral(std::u16string_view text, std::size_t start);
-
-// The year that a date typed without one gets. Reads the local clock until a host installs
-// its own clock (tests install a fixed year).
-using CurrentYearFunction = int (*)();
-void setCurrentYearFunction(CurrentYearFunction function);
 
 // ---- Start-up ------------------------------------------------------------------------------
 

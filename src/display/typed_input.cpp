@@ -1,8 +1,9 @@
 #include "display.h"
 
+#include "platform/platform.h"
+
 #include <charconv>
 #include <cmath>
-#include <ctime>
 #include <string>
 
 namespace vexa::display {
@@ -17,15 +18,6 @@ constexpr int kShortYearLimit = 100;
 // Day 0 of the serial dates, the date of a time typed alone.
 constexpr DateFields kDayZero = {1899, 12, 0, 30, 0, 0, 0, 0};
 constexpr double kPercent = 0.01;
-
-int localYear() {
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    localtime_r(&now, &parts);
-    return parts.tm_year + 1900;
-}
-
-CurrentYearFunction currentYear = &localYear;
 
 bool isDigit(char16_t c) {
     return c >= u'0' && c <= u'9';
@@ -163,10 +155,12 @@ DateTimeLiteral readTimePart(std::u16string_view text, std::size_t i, Reading r,
     return finish(r, literal, start);
 }
 
+// A date typed without a year ("3/4/") takes the current year of the platform clock, so a
+// fixed clock fixes it too.
 void assignDate(Reading& r, const DigitRun& a, const DigitRun& b, const DigitRun& c) {
     const DateOrder order = localeSettings().dateOrder;
     if (!c.present) {
-        r.year = currentYear();
+        r.year = platform::clock().localTime().year;
         r.month = order == DateOrder::DayMonthYear ? b.value : a.value;
         r.day = order == DateOrder::DayMonthYear ? a.value : b.value;
         return;
@@ -480,10 +474,6 @@ std::optional<double> parseWholeDate(std::u16string_view text) {
     if (input.value.kind != model::ValueKind::DateTime || input.formatHint != kShortDateFormat)
         return std::nullopt;
     return input.value.asDouble();
-}
-
-void setCurrentYearFunction(CurrentYearFunction function) {
-    currentYear = function ? function : &localYear;
 }
 
 } // namespace vexa::display

@@ -118,4 +118,8 @@ void setFormulaTextFunction(FormulaTextFunction function) {
     formulaText = function ? function : &noFormulaText;
 }
 
+bool hasFormulaTextFunction() {
+    return formulaText != &noFormulaText;
+}
+
 } // namespace vexa::display

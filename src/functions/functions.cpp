@@ -2,8 +2,6 @@
 
 #include "families.h"
 
-#include "formula/parser.h"
-
 namespace vexa::functions {
 
 void installFunctions() {
@@ -16,12 +14,6 @@ void installFunctions() {
     installStatisticalFunctions();
     installDistributionFunctions();
     installFinancialFunctions();
-}
-
-void startEngine(const display::LocaleSettings& settings) {
-    display::install(settings);
-    formula::installModelHooks();
-    installFunctions();
 }
 
 } // namespace vexa::functions

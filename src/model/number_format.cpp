@@ -52,7 +52,13 @@ void setBuiltInFormatSource(BuiltInFormatSource source) {
     installedSource = source ? source : &unitedStatesBuiltInFormats;
 }
 
-std::vector<NumberFormat> builtInFormats() { return installedSource(); }
+bool hasBuiltInFormatSource() {
+    return installedSource != &unitedStatesBuiltInFormats;
+}
+
+std::vector<NumberFormat> builtInFormats() {
+    return installedSource();
+}
 
 std::vector<NumberFormat> unitedStatesBuiltInFormats() {
     NumberFormat general;

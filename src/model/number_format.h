@@ -32,6 +32,7 @@ inline constexpr int kBuiltInFormatCount = 16;
 // United States English handheld apply.
 using BuiltInFormatSource = std::vector<NumberFormat> (*)();
 void setBuiltInFormatSource(BuiltInFormatSource source);
+bool hasBuiltInFormatSource(); // false while the default source answers
 std::vector<NumberFormat> builtInFormats();
 std::vector<NumberFormat> unitedStatesBuiltInFormats();
 

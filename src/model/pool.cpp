@@ -169,7 +169,12 @@ namespace {
 FormulaPool::CodeFreeHook codeFreeHook = nullptr;
 } // namespace
 
-void FormulaPool::setCodeFreeHook(CodeFreeHook hook) { codeFreeHook = hook; }
+void FormulaPool::setCodeFreeHook(CodeFreeHook hook) {
+    codeFreeHook = hook;
+}
+bool FormulaPool::hasCodeFreeHook() {
+    return codeFreeHook != nullptr;
+}
 
 void FormulaPool::release(std::int32_t handle) {
     if (handle != kNoHandle && codeFreeHook && referenceCount(handle) == 1)

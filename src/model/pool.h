@@ -72,6 +72,7 @@ public:
     // hold are released too. The formula layer installs it; the model knows no byte code.
     using CodeFreeHook = void (*)(std::span<const std::uint8_t> code);
     static void setCodeFreeHook(CodeFreeHook hook);
+    static bool hasCodeFreeHook();
     void release(std::int32_t handle);
 
     // A new entry holding the code block (stored with its 32-bit length) with one reference.

@@ -39,6 +39,10 @@ void setDisplayTextFunction(DisplayTextFunction function) {
     displayText = function ? function : &plainDisplayText;
 }
 
+bool hasDisplayTextFunction() {
+    return displayText != &plainDisplayText;
+}
+
 Sheet::Sheet(Workbook& book, int index) : book_(book), index_(index) {}
 
 Sheet::~Sheet() { destroyRows(); }

@@ -108,6 +108,7 @@ inline constexpr int kAnyColumn = 0x8000;
 using DisplayTextFunction = std::u16string (*)(const Workbook& book, const CellValue& value,
                                                int style, int width);
 void setDisplayTextFunction(DisplayTextFunction function);
+bool hasDisplayTextFunction(); // false while the plain rendering answers
 
 class Sheet final : public CellSource {
 public:

@@ -14,7 +14,12 @@ Workbook* current = nullptr;
 
 } // namespace
 
-void setSheetDeletionFixup(SheetDeletionFixup fixup) { sheetDeletionFixup = fixup; }
+void setSheetDeletionFixup(SheetDeletionFixup fixup) {
+    sheetDeletionFixup = fixup;
+}
+bool hasSheetDeletionFixup() {
+    return sheetDeletionFixup != nullptr;
+}
 
 Workbook::Workbook(int sheetCount) {
     externalBooks_.emplace_back();

@@ -70,6 +70,7 @@ inline constexpr int kDefaultCodePage = 1252;
 // removed. The formula layer installs it; the model knows no byte code.
 using SheetDeletionFixup = void (*)(std::span<std::uint8_t> code, int deleted);
 void setSheetDeletionFixup(SheetDeletionFixup fixup);
+bool hasSheetDeletionFixup();
 
 class Workbook {
 public:

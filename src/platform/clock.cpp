@@ -36,10 +36,15 @@ public:
     }
 };
 
-const SystemClock systemClock;
-const Clock* current = &systemClock;
+const SystemClock systemClockInstance;
+const Clock* current = &systemClockInstance;
 
 } // namespace
+
+// ---- systemClock ---------------------------------------------------------------------------
+const Clock& systemClock() {
+    return systemClockInstance;
+}
 
 // ---- clock ---------------------------------------------------------------------------------
 const Clock& clock() {
@@ -48,7 +53,7 @@ const Clock& clock() {
 
 // ---- setClock ------------------------------------------------------------------------------
 void setClock(const Clock* replacement) {
-    current = replacement ? replacement : &systemClock;
+    current = replacement ? replacement : &systemClockInstance;
 }
 
 } // namespace vexa::platform

@@ -71,6 +71,8 @@ public:
     virtual std::uint32_t tickCount() const = 0;
 };
 
+// The local time zone of the process, as the C library knows it.
+const Clock& systemClock();
 // The clock in use: the system clock unless another was installed.
 const Clock& clock();
 // Installs a clock the caller keeps alive; null brings the system clock back.

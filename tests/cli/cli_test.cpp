@@ -1,10 +1,10 @@
 // The `vexa` command line as other tools see it: its output lines and exit status.
 
+#include "support/scratch_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
-#include <filesystem>
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
@@ -80,13 +80,8 @@ TEST(VexaEval, BadCellsExitOne) {
 // A folder of its own for the files a test writes, removed afterwards.
 class VexaFiles : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/vexa-cli-XXXXXX";
-        folder = mkdtemp(pattern);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-    std::string file(const char* name) const { return "'" + folder + "/" + name + "'"; }
-    std::string folder;
+    std::string file(const char* name) const { return "'" + folder.pathOf(name) + "'"; }
+    vexa::test::ScratchFolder folder;
 };
 
 TEST_F(VexaFiles, EvalSavesAndCellsListsWithFormulas) {

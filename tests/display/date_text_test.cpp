@@ -9,7 +9,7 @@ namespace vexa::display {
 namespace {
 
 using test::ScopedSettings;
-using test::utf8;
+using test::u8;
 
 struct DateCase {
     double serial;
@@ -34,8 +34,8 @@ TEST(GeneralDateDisplay, ShowsTheShortDateAndTheTimeWhereThereIsOne) {
     };
     for (const DateCase& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(utf8(dateToText(c.serial)), c.text);
-        EXPECT_EQ(utf8(valueToText(model::CellValue::dateTime(c.serial))), c.text);
+        EXPECT_EQ(u8(dateToText(c.serial)), c.text);
+        EXPECT_EQ(u8(valueToText(model::CellValue::dateTime(c.serial))), c.text);
     }
 }
 
@@ -58,7 +58,7 @@ TEST(GeneralDateDisplay, FollowsTheDateOrderAndSeparators) {
     for (const LocaleDateCase& c : cases) {
         SCOPED_TRACE(c.text);
         const ScopedSettings settings(c.settings);
-        EXPECT_EQ(utf8(dateToText(c.serial)), c.text);
+        EXPECT_EQ(u8(dateToText(c.serial)), c.text);
     }
 }
 
@@ -82,12 +82,12 @@ TEST(DateFormats, ShowTheBuiltInPictures) {
     for (const BuiltInDateCase& c : cases) {
         SCOPED_TRACE(c.text);
         const model::NumberFormat& format = formats[static_cast<std::size_t>(c.format)];
-        EXPECT_EQ(utf8(formatValue(model::CellValue::dateTime(evening), format).text), c.text);
+        EXPECT_EQ(u8(formatValue(model::CellValue::dateTime(evening), format).text), c.text);
     }
-    EXPECT_EQ(utf8(formatValue(model::CellValue::dateTime(3000000), formats[7]).text),
+    EXPECT_EQ(u8(formatValue(model::CellValue::dateTime(3000000), formats[7]).text),
               "!!ErrDateTime");
     // A number shown with a date format keeps the General number display.
-    EXPECT_EQ(utf8(formatValue(model::CellValue::number(45000.75), formats[7]).text), "45000.75");
+    EXPECT_EQ(u8(formatValue(model::CellValue::number(45000.75), formats[7]).text), "45000.75");
 }
 
 struct PictureCase {
@@ -119,7 +119,7 @@ TEST(DatePictures, FillInEveryElement) {
     };
     for (const PictureCase& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(utf8(internal::pictureText(c.picture, fields, settings)), c.text);
+        EXPECT_EQ(u8(internal::pictureText(c.picture, fields, settings)), c.text);
     }
 }
 

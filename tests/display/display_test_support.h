@@ -3,8 +3,7 @@
 // of one test so that no test depends on the machine's locale.
 
 #include "display/display.h"
-
-#include <string>
+#include "support/text.h"
 
 namespace vexa::display::test {
 
@@ -55,11 +54,7 @@ private:
     LocaleSettings saved_;
 };
 
-inline std::string utf8(std::u16string_view text) {
-    return model::utf8FromUtf16(text);
-}
-inline std::u16string utf16(std::string_view text) {
-    return model::utf16FromUtf8(text);
-}
+using vexa::test::u16;
+using vexa::test::u8;
 
 } // namespace vexa::display::test

@@ -11,7 +11,7 @@
 namespace vexa::display {
 namespace {
 
-using test::utf8;
+using test::u8;
 
 TEST(BuiltInFormats, InTheUnitedStatesMatchTheModelsOwnDefaults) {
     const std::vector<model::NumberFormat> ours = builtInFormats(test::unitedStates());
@@ -31,15 +31,15 @@ TEST(BuiltInFormats, TakeTheLocalePicturesAndSeparators) {
     const std::pair<int, const char*> datePictures[] = {
         {6, "d.M.yy"}, {7, "d-MMM-yy"}, {8, "d-MMM"}, {9, "MMM-yy"}, {14, "d.M.yy"}};
     for (const auto& [index, picture] : datePictures)
-        EXPECT_EQ(utf8(formats[static_cast<std::size_t>(index)].datePicture), picture) << index;
+        EXPECT_EQ(u8(formats[static_cast<std::size_t>(index)].datePicture), picture) << index;
     const std::pair<int, const char*> timePictures[] = {
         {10, "h.mm tt"}, {11, "H.mm"}, {12, "h.mm.ss tt"}, {13, "H.mm.ss"}, {14, "H.mm"}};
     for (const auto& [index, picture] : timePictures)
-        EXPECT_EQ(utf8(formats[static_cast<std::size_t>(index)].timePicture), picture) << index;
+        EXPECT_EQ(u8(formats[static_cast<std::size_t>(index)].timePicture), picture) << index;
     EXPECT_EQ(formats[15].kind, model::FormatKind::Text);
     EXPECT_TRUE(formats[0].general);
-    EXPECT_EQ(utf8(longYearDatePicture(settings)), "d.M.yyyy");
-    EXPECT_EQ(utf8(longYearDatePicture(test::sweden())), "yyyy-M-d");
+    EXPECT_EQ(u8(longYearDatePicture(settings)), "d.M.yyyy");
+    EXPECT_EQ(u8(longYearDatePicture(test::sweden())), "yyyy-M-d");
 }
 
 struct CurrencyCase {
@@ -72,10 +72,10 @@ TEST(BuiltInFormats, PlaceTheCurrencySymbolAsTheLocaleDoes) {
         for (int index : {3, 4}) {
             const model::NumberFormat format =
                 builtInFormats(settings)[static_cast<std::size_t>(index)];
-            EXPECT_EQ(utf8(format.positivePrefix), c.positivePrefix);
-            EXPECT_EQ(utf8(format.positiveSuffix), c.positiveSuffix);
-            EXPECT_EQ(utf8(format.negativePrefix), c.negativePrefix);
-            EXPECT_EQ(utf8(format.negativeSuffix), c.negativeSuffix);
+            EXPECT_EQ(u8(format.positivePrefix), c.positivePrefix);
+            EXPECT_EQ(u8(format.positiveSuffix), c.positiveSuffix);
+            EXPECT_EQ(u8(format.negativePrefix), c.negativePrefix);
+            EXPECT_EQ(u8(format.negativeSuffix), c.negativeSuffix);
             EXPECT_TRUE(format.thousands);
             EXPECT_EQ(format.decimals, index == 3 ? 0 : 2);
         }
@@ -111,7 +111,7 @@ TEST(SystemLocale, DateOrderAndSeparatorComeFromTheDateFormat) {
         {u"%", DateOrder::MonthDayYear, u'/'},
     };
     for (const DateFormatCase& c : cases) {
-        SCOPED_TRACE(utf8(c.posixFormat));
+        SCOPED_TRACE(u8(c.posixFormat));
         const internal::DateConventions conventions =
             internal::dateConventionsFromFormat(c.posixFormat);
         EXPECT_EQ(conventions.order, c.order);
@@ -127,7 +127,7 @@ TEST(SystemLocale, TimeSeparatorFollowsTheHour) {
         {u"%H.%M Uhr", u'.'}, {u"%Hh%M", u':'},
     };
     for (const auto& [format, separator] : cases) {
-        SCOPED_TRACE(utf8(format));
+        SCOPED_TRACE(u8(format));
         EXPECT_EQ(internal::timeSeparatorFromFormat(format), separator);
     }
 }
@@ -178,7 +178,7 @@ TEST(SystemLocale, WordSeparatedFormatsStillReadAndShowDates) {
     const ParsedInput time = parseInput(u"12:30", InputMode::CellEntry);
     ASSERT_EQ(time.value.kind, model::ValueKind::DateTime);
     EXPECT_EQ(time.value.asDouble(), 45000.0 / 86400);
-    EXPECT_EQ(utf8(dateToText(38354.5)), "05/1/2 12:00:00");
+    EXPECT_EQ(u8(dateToText(38354.5)), "05/1/2 12:00:00");
 }
 
 TEST(SystemLocale, PlainLocalesUseTheUnitedStatesConventions) {
@@ -197,7 +197,7 @@ TEST(Install, GivesCellsTheirDisplayTextAndWorkbooksTheLocaleFormats) {
     install(test::britain());
     {
         model::Workbook book(1);
-        EXPECT_EQ(utf8(book.format(kShortDateFormat).datePicture), "d/M/yy");
+        EXPECT_EQ(u8(book.format(kShortDateFormat).datePicture), "d/M/yy");
         model::StyleRecord style = model::defaultStyle();
         style.numberFormat = 4;
         const int currency = book.findOrAddStyle(style);
@@ -214,12 +214,12 @@ TEST(Install, GivesCellsTheirDisplayTextAndWorkbooksTheLocaleFormats) {
         for (const auto& [column, text] : shown) {
             std::u16string out;
             sheet.textAt(column, 0, out);
-            EXPECT_EQ(utf8(out), text) << column;
+            EXPECT_EQ(u8(out), text) << column;
         }
     }
     install(test::unitedStates());
     model::Workbook book(1);
-    EXPECT_EQ(utf8(book.format(kShortDateFormat).datePicture), "M/d/yy");
+    EXPECT_EQ(u8(book.format(kShortDateFormat).datePicture), "M/d/yy");
 }
 
 } // namespace

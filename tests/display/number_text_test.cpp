@@ -10,14 +10,14 @@ namespace vexa::display {
 namespace {
 
 using test::ScopedSettings;
-using test::utf8;
+using test::u8;
 
 model::NumberFormat builtIn(int index, const LocaleSettings& settings = LocaleSettings{}) {
     return builtInFormats(settings)[static_cast<std::size_t>(index)];
 }
 
 std::string shown(double number, const model::NumberFormat& format) {
-    return utf8(formatValue(model::CellValue::number(number), format).text);
+    return u8(formatValue(model::CellValue::number(number), format).text);
 }
 
 std::string general(double number) {
@@ -79,8 +79,8 @@ TEST(GeneralDisplay, UsesTheLocaleDecimalSeparatorEverywhere) {
     const ScopedSettings germany(test::germany());
     EXPECT_EQ(general(1.5), "1,5");
     EXPECT_EQ(general(1.5e-7), "1,5e-7");
-    EXPECT_EQ(utf8(valueToText(model::CellValue::number(-0.25))), "-0,25");
-    EXPECT_EQ(utf8(fixedText(2, 2, false)), "2,00");
+    EXPECT_EQ(u8(valueToText(model::CellValue::number(-0.25))), "-0,25");
+    EXPECT_EQ(u8(fixedText(2, 2, false)), "2,00");
 }
 
 TEST(GeneralDisplay, ShowsNumbersThatNoFormulaCanMakeAsTheNumError) {
@@ -209,7 +209,7 @@ TEST(NarrowColumns, ShortenGeneralNumbersToTheDecimalsThatFit) {
         const CharacterWidth width(c.width);
         const FormattedText shown =
             formatValue(model::CellValue::number(c.number), builtIn(kGeneralFormat), &width);
-        EXPECT_EQ(utf8(shown.text), c.text);
+        EXPECT_EQ(u8(shown.text), c.text);
         EXPECT_EQ(shown.fits, shown.text.size() <= static_cast<std::size_t>(c.width));
     }
 }
@@ -217,10 +217,10 @@ TEST(NarrowColumns, ShortenGeneralNumbersToTheDecimalsThatFit) {
 TEST(NarrowColumns, FillFormattedNumbersAndDatesWithHashes) {
     const ScopedSettings us(test::unitedStates());
     const CharacterWidth width(5);
-    EXPECT_EQ(utf8(formatValue(model::CellValue::number(1234.5), builtIn(2), &width).text),
+    EXPECT_EQ(u8(formatValue(model::CellValue::number(1234.5), builtIn(2), &width).text),
               "#######");
     EXPECT_EQ(
-        utf8(formatValue(model::CellValue::dateTime(45000), builtIn(kGeneralFormat), &width).text),
+        u8(formatValue(model::CellValue::dateTime(45000), builtIn(kGeneralFormat), &width).text),
         "#######");
     const CharacterWidth wide(1000);
     const std::u16string huge =
@@ -258,7 +258,7 @@ TEST(FixedText, PrintsExactlyTheDecimalsAskedFor) {
     };
     for (const FixedCase& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(utf8(fixedText(c.number, c.decimals, c.trim)), c.text);
+        EXPECT_EQ(u8(fixedText(c.number, c.decimals, c.trim)), c.text);
     }
 }
 
@@ -287,21 +287,21 @@ TEST(ValueToText, GivesEveryKindItsPlainText) {
     };
     for (const ValueTextCase& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(utf8(valueToText(c.value)), c.text);
+        EXPECT_EQ(u8(valueToText(c.value)), c.text);
     }
 }
 
 TEST(ValueToText, ShowsPooledTextsAndFormulaTextsFromThePrinter) {
     const std::int32_t handle = model::stringPool().addText(u"Hello");
-    EXPECT_EQ(utf8(valueToText(model::CellValue::text(handle))), "Hello");
+    EXPECT_EQ(u8(valueToText(model::CellValue::text(handle))), "Hello");
     model::stringPool().release(handle);
 
     setFormulaTextFunction([](std::int32_t record) {
         return record == 7 ? std::u16string(u"=A1+1") : std::u16string();
     });
-    EXPECT_EQ(utf8(valueToText(model::CellValue::formulaLink(7))), "=A1+1");
+    EXPECT_EQ(u8(valueToText(model::CellValue::formulaLink(7))), "=A1+1");
     setFormulaTextFunction(nullptr);
-    EXPECT_EQ(utf8(valueToText(model::CellValue::formulaLink(7))), "");
+    EXPECT_EQ(u8(valueToText(model::CellValue::formulaLink(7))), "");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "display/display.h"
 
 #include "display_test_support.h"
+#include "support/fixed_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ namespace vexa::display {
 namespace {
 
 using test::ScopedSettings;
-using test::utf8;
+using test::u8;
 
 enum class Is { Empty, Number, Boolean, Date, Text, Formula };
 
@@ -38,7 +39,7 @@ double timeOfDay(int hour, int minute, int second = 0) {
 }
 
 void expectParsed(const InputCase& c, InputMode mode) {
-    SCOPED_TRACE(utf8(c.typed));
+    SCOPED_TRACE(u8(c.typed));
     const ParsedInput input = parseInput(c.typed, mode);
     const model::CellValue& value = input.value;
     switch (c.is) {
@@ -61,26 +62,48 @@ void expectParsed(const InputCase& c, InputMode mode) {
     case Is::Text:
     case Is::Formula:
         EXPECT_EQ(input.kind, c.is == Is::Text ? InputKind::Text : InputKind::Formula);
-        EXPECT_EQ(utf8(input.text), utf8(c.text ? c.text : c.typed));
+        EXPECT_EQ(u8(input.text), u8(c.text ? c.text : c.typed));
         break;
     }
     EXPECT_EQ(input.formatHint, c.hint);
 }
 
+platform::LocalTime midYear(int year) {
+    return platform::LocalTime{year, 6, 15, 12, 0, 0, 0};
+}
+
 class TypedInput : public ::testing::Test {
 protected:
-    TypedInput() {
-        setCurrentYearFunction([] { return kThisYear; });
-    }
-    ~TypedInput() override { setCurrentYearFunction(nullptr); }
-
     static void expectAll(const LocaleSettings& settings, std::span<const InputCase> cases,
                           InputMode mode = InputMode::CellEntry) {
         const ScopedSettings scoped(settings);
         for (const InputCase& c : cases)
             expectParsed(c, mode);
     }
+
+    const vexa::test::ScopedClock clock_{midYear(kThisYear)};
 };
+
+TEST_F(TypedInput, ADateWithoutAYearTakesTheYearOfTheClock) {
+    struct YearCase {
+        int clockYear;
+        const char16_t* typed;
+        double expected;
+    };
+    const YearCase cases[] = {
+        {1999, u"3/4/", day(1999, 3, 4)},     {2031, u"3/4/", day(2031, 3, 4)},
+        {2031, u"12/31/", day(2031, 12, 31)}, {2031, u"2/29/", 0}, // no such day that year
+        {2032, u"2/29/", day(2032, 2, 29)},
+    };
+    for (const YearCase& c : cases) {
+        SCOPED_TRACE(c.clockYear);
+        const vexa::test::ScopedClock clock(midYear(c.clockYear));
+        const InputCase expected = c.expected == 0
+                                       ? InputCase{c.typed, Is::Text}
+                                       : InputCase{c.typed, Is::Date, c.expected, kShortDateFormat};
+        expectParsed(expected, InputMode::CellEntry);
+    }
+}
 
 TEST_F(TypedInput, NumbersPercentagesAndBooleans) {
     const InputCase cases[] = {
@@ -288,7 +311,7 @@ TEST_F(TypedInput, ConversionsForArgumentsAndDialogs) {
         }
     };
     for (const ConversionCase& c : cases) {
-        SCOPED_TRACE(utf8(c.typed));
+        SCOPED_TRACE(u8(c.typed));
         expectSame(parseNumber(c.typed), c.number);
         expectSame(parseDateNumber(c.typed), c.date);
         expectSame(parseWholeDate(c.typed), c.wholeDate);
@@ -310,7 +333,7 @@ TEST_F(TypedInput, LiteralReadersTellWhereTheyStopped) {
         {u"abc", LiteralStatus::Absent, 0},
     };
     for (const LiteralCase& c : dates) {
-        SCOPED_TRACE(utf8(c.text));
+        SCOPED_TRACE(u8(c.text));
         const DateTimeLiteral literal = readDateTimeLiteral(c.text, 0);
         EXPECT_EQ(literal.status, c.status);
         EXPECT_EQ(literal.end, c.end);
@@ -322,7 +345,7 @@ TEST_F(TypedInput, LiteralReadersTellWhereTheyStopped) {
         {u"x", LiteralStatus::Absent, 0},
     };
     for (const LiteralCase& c : numbers) {
-        SCOPED_TRACE(utf8(c.text));
+        SCOPED_TRACE(u8(c.text));
         const NumberLiteral literal = readNumberLiteral(c.text, 0);
         EXPECT_EQ(literal.status, c.status);
         EXPECT_EQ(literal.end, c.end);

@@ -8,8 +8,8 @@
 //                                    an optional relative tolerance (default 1e-12)
 //   (an empty line starts a new block with a fresh workbook)
 
-#include "functions/eval_session.h"
-#include "functions/functions.h"
+#include "engine/engine.h"
+#include "engine/eval_session.h"
 
 #include <gtest/gtest.h>
 
@@ -61,12 +61,12 @@ void expectResult(const std::string& actual, const std::vector<std::string>& fie
 void runCasesFile(const std::filesystem::path& path) {
     std::ifstream file(path);
     std::string line;
-    auto session = std::make_unique<EvalSession>();
+    auto session = std::make_unique<engine::EvalSession>();
     for (int number = 1; std::getline(file, line); ++number) {
         SCOPED_TRACE(testing::Message() << path.filename().string() << ":" << number << ": " << line);
         if (line.empty()) {
             session.reset();
-            session = std::make_unique<EvalSession>();
+            session = std::make_unique<engine::EvalSession>();
             continue;
         }
         if (line[0] == '#')
@@ -79,7 +79,8 @@ void runCasesFile(const std::filesystem::path& path) {
                 << error;
             continue;
         }
-        const EvalOutput output = session->evaluate(model::utf16FromUtf8(fields[0]), {25, 0});
+        const engine::EvalOutput output =
+            session->evaluate(model::utf16FromUtf8(fields[0]), {25, 0});
         if (!output.compiled) {
             EXPECT_EQ("parse-error", fields[1]) << output.parseError;
             continue;
@@ -99,7 +100,7 @@ std::vector<std::string> casesFiles() {
 
 class FunctionCases : public testing::TestWithParam<std::string> {
 protected:
-    void SetUp() override { startEngine(display::LocaleSettings{}); }
+    void SetUp() override { engine::start(display::LocaleSettings{}); }
 };
 
 TEST_P(FunctionCases, AllCasesHold) {

@@ -1,24 +1,17 @@
 // Now and Today read a replaceable clock; a fixed one makes their results known. Expected
 // serials computed with /usr/bin/python3: days since 30 December 1899 plus the time of day.
 
+#include "engine/engine.h"
+#include "engine/eval_session.h"
 #include "platform/platform.h"
-#include "functions/eval_session.h"
-#include "functions/functions.h"
+#include "support/fixed_clock.h"
 
 #include <gtest/gtest.h>
 
 namespace vexa::functions {
 namespace {
 
-class FixedClock final : public platform::Clock {
-public:
-    explicit FixedClock(platform::LocalTime time) : time_(time) {}
-    platform::LocalTime localTime() const override { return time_; }
-    std::uint32_t tickCount() const override { return 1234; }
-
-private:
-    platform::LocalTime time_;
-};
+using test::FixedClock;
 
 platform::LocalTime fields(int year, int month, int day, int hour, int minute, int second,
                            int millisecond) {
@@ -33,7 +26,7 @@ struct ClockCase {
 
 class ClockFunctions : public testing::Test {
 protected:
-    void SetUp() override { startEngine(display::LocaleSettings{}); }
+    void SetUp() override { engine::start(display::LocaleSettings{}); }
     void TearDown() override { platform::setClock(nullptr); }
 };
 
@@ -57,7 +50,7 @@ TEST_F(ClockFunctions, NowAndTodayReadTheInstalledClock) {
         SCOPED_TRACE(c.formula);
         const FixedClock fixed(c.now);
         platform::setClock(&fixed);
-        EvalSession session;
+        engine::EvalSession session;
         EXPECT_EQ(session.evaluate(model::utf16FromUtf8(c.formula), {0, 0}).raw, c.expected);
         platform::setClock(nullptr);
     }

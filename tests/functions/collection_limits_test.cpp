@@ -1,8 +1,8 @@
 // The limits of the value collection buffer (1 to 7999 numbers per data set) and of Irr's 99
 // cash flows, over columns filled with many numbers.
 
-#include "functions/eval_session.h"
-#include "functions/functions.h"
+#include "engine/engine.h"
+#include "engine/eval_session.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ std::u16string digitsOf(int n) {
 
 // Column A holds 1, 2, …, rows; column B holds 2, 4, …, 2·rows; column C holds -500 and then
 // 10 in every further row.
-void fillColumns(EvalSession& session, int rows) {
+void fillColumns(engine::EvalSession& session, int rows) {
     std::string error;
     for (int row = 1; row <= rows; ++row) {
         const std::u16string index = digitsOf(row);
@@ -49,14 +49,14 @@ double numberIn(const std::string& raw) {
 
 class CollectionLimits : public testing::TestWithParam<LimitCase> {
 protected:
-    void SetUp() override { startEngine(display::LocaleSettings{}); }
+    void SetUp() override { engine::start(display::LocaleSettings{}); }
 };
 
 TEST_P(CollectionLimits, HoldAtTheEdges) {
     const LimitCase& c = GetParam();
-    EvalSession session;
+    engine::EvalSession session;
     fillColumns(session, c.rows);
-    const EvalOutput output = session.evaluate(model::utf16FromUtf8(c.formula), {5, 0});
+    const engine::EvalOutput output = session.evaluate(model::utf16FromUtf8(c.formula), {5, 0});
     ASSERT_TRUE(output.compiled) << output.parseError;
     const std::string expected = c.expected;
     if (c.tolerance == 0) {

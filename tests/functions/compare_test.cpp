@@ -1,7 +1,7 @@
 // The one ordering of values and the criteria built on it, as tables of cases.
 
+#include "engine/engine.h"
 #include "functions/compare.h"
-#include "functions/functions.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ struct OrderCase {
 
 class Comparison : public testing::Test {
 protected:
-    void SetUp() override { startEngine(display::LocaleSettings{}); }
+    void SetUp() override { engine::start(display::LocaleSettings{}); }
 };
 
 TEST_F(Comparison, ValuesOrderByKindThenWithinTheKind) {

@@ -1,8 +1,8 @@
 // Handlers that typed formulas never reach: the eager If (formulas compile If with jumps) and
 // True and False (the words are constants). Code converted from other files calls them.
 
-#include "functions/eval_session.h"
-#include "functions/functions.h"
+#include "engine/engine.h"
+#include "engine/eval_session.h"
 
 #include "formula/evaluator.h"
 #include "formula/function_table.h"
@@ -65,7 +65,7 @@ struct EagerCase {
 
 class EagerCalls : public testing::Test {
 protected:
-    void SetUp() override { startEngine(display::LocaleSettings{}); }
+    void SetUp() override { engine::start(display::LocaleSettings{}); }
 };
 
 TEST_F(EagerCalls, IfTrueAndFalseByIndex) {
@@ -95,7 +95,7 @@ TEST_F(EagerCalls, IfTrueAndFalseByIndex) {
         {"True()", Code().call(FunctionId::True, 0).end(), true, "bool\tTRUE"},
         {"False()", Code().call(FunctionId::False, 0).end(), true, "bool\tFALSE"},
     };
-    EvalSession session;
+    engine::EvalSession session;
     std::string message;
     ASSERT_TRUE(session.set(u"A1", u"7", message)) << message;
     for (const EagerCase& c : cases) {
@@ -103,7 +103,8 @@ TEST_F(EagerCalls, IfTrueAndFalseByIndex) {
         const auto result = formula::evaluator().evaluate(session.workbook(), c.code,
                                                           formula::FormulaOrigin{}, c.dereference);
         ASSERT_TRUE(result.has_value());
-        const std::string raw = formula::isReference(result->kind) ? "ref" : rawValueText(*result);
+        const std::string raw =
+            formula::isReference(result->kind) ? "ref" : engine::rawValueText(*result);
         EXPECT_EQ(raw, c.expected);
     }
 }

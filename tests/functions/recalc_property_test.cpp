@@ -2,8 +2,8 @@
 // one recalculates from the changed cells, its twin recalculates every formula; after every
 // edit both hold the same values, bit for bit.
 
+#include "engine/engine.h"
 #include "functions/families.h"
-#include "functions/functions.h"
 
 #include "formula/cell_entry.h"
 #include "formula/parser.h"
@@ -35,7 +35,7 @@ class TwinRecalculation : public ::testing::Test {
 protected:
     void SetUp() override {
         model::clearError();
-        startEngine(display::LocaleSettings{});
+        engine::start(display::LocaleSettings{});
         main_ = &model::createWorkbook(kSheets);
         twin_ = std::make_unique<model::Workbook>(kSheets);
         // The twin never recalculates by itself: each edit is followed by a full pass.

@@ -2,13 +2,12 @@
 // and the document type of a path.
 
 #include "io/io.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fcntl.h>
-#include <filesystem>
-#include <unistd.h>
 
 namespace vexa::io {
 namespace {
@@ -19,24 +18,16 @@ using model::FileType;
 class ByteStreamTest : public ::testing::Test {
 protected:
     void SetUp() override { model::clearError(); }
-    void TearDown() override {
-        model::clearError();
-        std::filesystem::remove(path_);
-    }
+    void TearDown() override { model::clearError(); }
 
     // A scratch file opened for reading and writing.
     platform::File scratchFile() {
         return platform::File(::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600));
     }
-    std::vector<std::uint8_t> fileBytes() const {
-        std::vector<std::uint8_t> bytes(std::filesystem::file_size(path_));
-        platform::File file = platform::openForReading(path_);
-        file.read(bytes.data(), bytes.size());
-        return bytes;
-    }
+    std::vector<std::uint8_t> fileBytes() const { return test::fileBytes(path_); }
 
-    std::string path_ = (std::filesystem::temp_directory_path() /
-                         ("vexa_io_" + std::to_string(::getpid()))).string();
+    test::ScratchFolder folder_;
+    std::string path_ = folder_.pathOf("stream");
 };
 
 void writeSample(ByteStream& stream) {

@@ -2,6 +2,7 @@
 // saves that fail part-way without harming the previous file.
 
 #include "native_fixture.h"
+#include "support/scratch_folder.h"
 
 #include <algorithm>
 #include <csignal>
@@ -24,29 +25,11 @@ using model::ErrorCode;
 
 class FileTest : public NativeTest {
 protected:
-    void SetUp() override {
-        NativeTest::SetUp();
-        folder_ = fs::temp_directory_path() / ("vexa_native_" + std::to_string(::getpid()));
-        fs::create_directories(folder_);
-        path_ = (folder_ / "book.tvf").string();
-    }
     void TearDown() override {
         lock_.release();
-        fs::remove_all(folder_);
         NativeTest::TearDown();
     }
 
-    static Bytes fileBytes(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
-    static void putFile(const std::string& path, const Bytes& bytes) {
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
-    }
-    std::size_t filesInFolder() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), {}));
-    }
     // Many rows of text, so that the file passes any small limit.
     void fillRows(int rows) {
         for (int row = 0; row < rows; ++row) {
@@ -55,8 +38,8 @@ protected:
         }
     }
 
-    fs::path folder_;
-    std::string path_;
+    test::ScratchFolder folder_;
+    std::string path_ = folder_.pathOf("book.tvf");
     platform::DocumentLock lock_;
 };
 
@@ -83,12 +66,12 @@ TEST_F(FileTest, SaveAndOpenKeepTheDocumentLock) {
 }
 
 TEST_F(FileTest, SavingOverAFileAnotherProgramHoldsIsAShareViolation) {
-    putFile(path_, {1, 2, 3});
+    test::putFile(path_, {1, 2, 3});
     platform::DocumentLock other;
     ASSERT_TRUE(other.acquire(path_));
     EXPECT_FALSE(saveWorkbook(*book, path_, lock_));
     EXPECT_EQ(model::currentError(), ErrorCode::ShareViolation);
-    EXPECT_EQ(fileBytes(path_), (Bytes{1, 2, 3}));
+    EXPECT_EQ(test::fileBytes(path_), (Bytes{1, 2, 3}));
 }
 
 TEST_F(FileTest, VersionRules) {
@@ -185,7 +168,7 @@ TEST_F(FileTest, AWriteThatFailsAfterNBytesReportsTheFailure) {
 TEST_F(FileTest, AFailedSaveLeavesThePreviousFileWhole) {
     setNumber(0, 0, 1);
     ASSERT_TRUE(saveWorkbook(*book, path_, lock_));
-    const Bytes previous = fileBytes(path_);
+    const Bytes previous = test::fileBytes(path_);
 
     fillRows(2000);
     rlimit saved{};
@@ -200,13 +183,13 @@ TEST_F(FileTest, AFailedSaveLeavesThePreviousFileWhole) {
 
     EXPECT_FALSE(saved_ok);
     EXPECT_EQ(model::currentError(), ErrorCode::FileWrite);
-    EXPECT_EQ(fileBytes(path_), previous);
-    EXPECT_EQ(filesInFolder(), 1u) << "only the temporary file was removed";
+    EXPECT_EQ(test::fileBytes(path_), previous);
+    EXPECT_EQ(folder_.fileCount(), 1u) << "only the temporary file was removed";
     EXPECT_TRUE(lock_.held()) << "the previous file is locked again";
 }
 
 TEST_F(FileTest, OpeningAMissingFileIsAnOpenError) {
-    EXPECT_FALSE(openWorkbook((folder_ / "missing.tvf").string(), host, lock_).ok);
+    EXPECT_FALSE(openWorkbook(folder_.pathOf("missing.tvf"), host, lock_).ok);
     EXPECT_EQ(model::currentError(), ErrorCode::FileOpen);
 }
 
@@ -227,9 +210,9 @@ TEST_F(FileTest, SeveralReadersOpenTheSameFileAtOnce) {
 
 // A FIFO once blocked the open; the child's alarm ends it if that comes back.
 TEST_F(FileTest, OpeningSomethingElseThanAFileIsAnOpenError) {
-    const std::string fifo = (folder_ / "fifo.tvf").string();
+    const std::string fifo = (folder_.path() / "fifo.tvf").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
-    for (const std::string& path : {fifo, folder_.string()}) {
+    for (const std::string& path : {fifo, folder_.path().string()}) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -320,21 +303,21 @@ protected:
         case Target::ReadOnly:
         case Target::Private:
         case Target::SizeLimit:
-            putFile(path_, previous);
+            test::putFile(path_, previous);
             ::chmod(path_.c_str(), target == Target::ReadOnly ? 0444 : 0600);
             break;
         case Target::Link:
-            fs::create_directory(folder_ / "real");
-            dataPath_ = (folder_ / "real" / "book.tvf").string();
-            putFile(dataPath_, previous);
+            fs::create_directory(folder_.path() / "real");
+            dataPath_ = (folder_.path() / "real" / "book.tvf").string();
+            test::putFile(dataPath_, previous);
             ::chmod(dataPath_.c_str(), 0640);
             fs::create_symlink("real/book.tvf", path_);
             break;
         case Target::LongName:
-            savePath_ = dataPath_ = (folder_ / (std::string(246, 'n') + ".tvf")).string();
+            savePath_ = dataPath_ = (folder_.path() / (std::string(246, 'n') + ".tvf")).string();
             break;
         case Target::SizeLimitNewFolder:
-            savePath_ = dataPath_ = (folder_ / "new" / "deeper" / "book.tvf").string();
+            savePath_ = dataPath_ = (folder_.path() / "new" / "deeper" / "book.tvf").string();
             break;
         }
     }
@@ -351,11 +334,11 @@ protected:
         shot.kind = fs::symlink_status(savePath_).type();
         struct stat info {};
         if (::stat(dataPath_.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-            shot.bytes = fileBytes(dataPath_);
+            shot.bytes = test::fileBytes(dataPath_);
             shot.mode = info.st_mode & 07777;
         }
-        for (const auto& entry : fs::recursive_directory_iterator(folder_))
-            shot.entries.insert(fs::relative(entry.path(), folder_).string());
+        for (const auto& entry : fs::recursive_directory_iterator(folder_.path()))
+            shot.entries.insert(fs::relative(entry.path(), folder_.path()).string());
         return shot;
     }
     // Saves in a child, where a save that blocks is ended by the alarm and a size limit can
@@ -413,7 +396,7 @@ TEST_P(SaveTargetTest, ReplacesOnlyARegularWritableFileAndLeavesNoStrayFile) {
     EXPECT_EQ(after.mode, created ? 0666 & ~mask : before.mode) << std::oct << after.mode;
     std::set<std::string> expected = before.entries;
     if (created)
-        expected.insert(fs::relative(dataPath_, folder_).string());
+        expected.insert(fs::relative(dataPath_, folder_.path()).string());
     EXPECT_EQ(after.entries, expected) << "no temporary file or folder is left";
 }
 

@@ -5,6 +5,7 @@
 #include "formula/parser.h"
 #include "formula/printer.h"
 #include "native/native.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,8 @@ namespace vexa::native {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline std::u16string u16(std::string_view text) { return model::utf16FromUtf8(text); }
-inline std::string u8(std::u16string_view text) { return model::utf8FromUtf16(text); }
+using test::u16;
+using test::u8;
 
 class NativeTest : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 // The headless host and the file layer: the document lock and replacement files.
 
 #include "platform/platform.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,29 +19,12 @@ using model::ErrorCode;
 
 class FileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        model::clearError();
-        folder_ = fs::temp_directory_path() / ("vexa_platform_" + std::to_string(::getpid()));
-        fs::create_directories(folder_);
-    }
-    void TearDown() override {
-        fs::remove_all(folder_);
-        model::clearError();
-    }
+    void SetUp() override { model::clearError(); }
+    void TearDown() override { model::clearError(); }
 
-    std::string pathOf(const std::string& name) const { return (folder_ / name).string(); }
-    static void put(const std::string& path, const std::string& text) {
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    static std::string contents(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    std::size_t filesInFolder() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), {}));
-    }
+    std::string pathOf(std::string_view name) const { return folder_.pathOf(name); }
 
-    fs::path folder_;
+    test::ScratchFolder folder_;
 };
 
 TEST(HeadlessHostTest, AnswersFromTheScriptAndRecordsEveryCall) {
@@ -57,7 +41,7 @@ TEST(HeadlessHostTest, AnswersFromTheScriptAndRecordsEveryCall) {
 
 TEST_F(FileTest, ASecondHolderOfTheDocumentLockGetsAShareViolation) {
     const std::string path = pathOf("book.tvf");
-    put(path, "x");
+    test::putFile(path, "x");
     DocumentLock mine;
     ASSERT_TRUE(mine.acquire(path));
     EXPECT_TRUE(lockedByAnother(path));
@@ -76,7 +60,7 @@ TEST_F(FileTest, ASecondHolderOfTheDocumentLockGetsAShareViolation) {
 // programs would.
 TEST_F(FileTest, ReadersShareTheLockAndAWriterHoldsItAlone) {
     const std::string path = pathOf("book.tvf");
-    put(path, "x");
+    test::putFile(path, "x");
     DocumentLock readers[3];
     for (DocumentLock& reader : readers)
         ASSERT_TRUE(reader.acquire(path, LockMode::Shared));
@@ -104,21 +88,21 @@ TEST_F(FileTest, LockingAMissingFileIsAnOpenError) {
 
 TEST_F(FileTest, AReplacementTakesTheTargetsPlaceOnlyWhenCommitted) {
     const std::string path = pathOf("book.tvf");
-    put(path, "old");
+    test::putFile(path, "old");
     {
         ReplacementFile abandoned;
         ASSERT_TRUE(abandoned.create(path));
         abandoned.file().write("new", 3);
     }
-    EXPECT_EQ(contents(path), "old");
-    EXPECT_EQ(filesInFolder(), 1u) << "the temporary file is removed";
+    EXPECT_EQ(test::fileText(path), "old");
+    EXPECT_EQ(folder_.fileCount(), 1u) << "the temporary file is removed";
 
     ReplacementFile committed;
     ASSERT_TRUE(committed.create(path));
     committed.file().write("new", 3);
     ASSERT_TRUE(committed.commit());
-    EXPECT_EQ(contents(path), "new");
-    EXPECT_EQ(filesInFolder(), 1u);
+    EXPECT_EQ(test::fileText(path), "new");
+    EXPECT_EQ(folder_.fileCount(), 1u);
 }
 
 TEST_F(FileTest, AReplacementCreatesAMissingFolder) {
@@ -133,14 +117,14 @@ TEST_F(FileTest, AnAbandonedReplacementTakesAwayTheFoldersItMade) {
     ReplacementFile replacement;
     ASSERT_TRUE(replacement.create(pathOf("sub/deeper/book.tvf")));
     replacement.abandon();
-    EXPECT_EQ(filesInFolder(), 0u);
+    EXPECT_EQ(folder_.fileCount(), 0u);
 }
 
 // The child writes part of a replacement and is stopped by the signal; the handler must remove
 // the temporary file before the default action ends the process.
 TEST_F(FileTest, AStoppingSignalDuringASaveRemovesTheTemporaryFile) {
     const std::string path = pathOf("book.tvf");
-    put(path, "old");
+    test::putFile(path, "old");
     for (const int signal : {SIGINT, SIGTERM}) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
@@ -155,13 +139,13 @@ TEST_F(FileTest, AStoppingSignalDuringASaveRemovesTheTemporaryFile) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child did not reach the signal";
         EXPECT_EQ(WTERMSIG(status), signal);
-        EXPECT_EQ(contents(path), "old");
-        EXPECT_EQ(filesInFolder(), 1u) << "signal " << signal << " left the temporary file";
+        EXPECT_EQ(test::fileText(path), "old");
+        EXPECT_EQ(folder_.fileCount(), 1u) << "signal " << signal << " left the temporary file";
     }
 }
 
 TEST_F(FileTest, AReplacementThatCannotBeCreatedIsACreationError) {
-    put(pathOf("plain"), "");
+    test::putFile(pathOf("plain"), "");
     ReplacementFile replacement;
     EXPECT_FALSE(replacement.create(pathOf("plain/book.tvf")));
     EXPECT_EQ(model::currentError(), ErrorCode::FileCreation);

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace vexa::functions {
+namespace vexa::engine {
 
 struct EvalOutput {
     bool compiled = true;
@@ -44,4 +44,4 @@ private:
 // A value as `vexa eval --raw` prints it: KIND, a tab, VALUE.
 std::string rawValueText(const model::CellValue& value);
 
-} // namespace vexa::functions
+} // namespace vexa::engine

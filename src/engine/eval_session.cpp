@@ -4,13 +4,13 @@
 
 #include <charconv>
 
-namespace vexa::functions {
+namespace vexa::engine {
 namespace {
 
 std::string numberText(double value) {
     char digits[40];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value,
-                                   std::chars_format::general, 17).ptr;
+    const auto end =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 17).ptr;
     return std::string(digits, end);
 }
 
@@ -18,10 +18,18 @@ std::string escapedText(std::u16string_view text) {
     std::string escaped;
     for (char c : model::utf8FromUtf16(text)) {
         switch (c) {
-        case '\\': escaped += "\\\\"; break;
-        case '\t': escaped += "\\t"; break;
-        case '\n': escaped += "\\n"; break;
-        default: escaped += c; break;
+        case '\\':
+            escaped += "\\\\";
+            break;
+        case '\t':
+            escaped += "\\t";
+            break;
+        case '\n':
+            escaped += "\\n";
+            break;
+        default:
+            escaped += c;
+            break;
         }
     }
     return escaped;
@@ -31,7 +39,9 @@ std::string escapedText(std::u16string_view text) {
 
 EvalSession::EvalSession() : book_(&model::createWorkbook(1)) {}
 
-EvalSession::~EvalSession() { model::destroyCurrentWorkbook(); }
+EvalSession::~EvalSession() {
+    model::destroyCurrentWorkbook();
+}
 
 bool EvalSession::set(std::u16string_view cell, std::u16string_view text, std::string& error) {
     const auto position = formula::parseCellName(cell);
@@ -89,14 +99,21 @@ EvalOutput EvalSession::evaluate(std::u16string_view text, formula::CellPosition
 
 std::string rawValueText(const model::CellValue& value) {
     switch (value.kind) {
-    case model::ValueKind::Empty: return "empty\t";
-    case model::ValueKind::Number: return "number\t" + numberText(value.asDouble());
-    case model::ValueKind::DateTime: return "date\t" + numberText(value.asDouble());
-    case model::ValueKind::Text: return "text\t" + escapedText(model::stringPool().text(value.asInteger()));
-    case model::ValueKind::Boolean: return value.asInteger() != 0 ? "bool\tTRUE" : "bool\tFALSE";
-    case model::ValueKind::Error: return "error\t" + model::utf8FromUtf16(model::errorValueText(value.asInteger()));
-    default: return "empty\t";
+    case model::ValueKind::Empty:
+        return "empty\t";
+    case model::ValueKind::Number:
+        return "number\t" + numberText(value.asDouble());
+    case model::ValueKind::DateTime:
+        return "date\t" + numberText(value.asDouble());
+    case model::ValueKind::Text:
+        return "text\t" + escapedText(model::stringPool().text(value.asInteger()));
+    case model::ValueKind::Boolean:
+        return value.asInteger() != 0 ? "bool\tTRUE" : "bool\tFALSE";
+    case model::ValueKind::Error:
+        return "error\t" + model::utf8FromUtf16(model::errorValueText(value.asInteger()));
+    default:
+        return "empty\t";
     }
 }
 
-} // namespace vexa::functions
+} // namespace vexa::engine

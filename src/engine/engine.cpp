@@ -1,0 +1,15 @@
+#include "engine.h"
+
+#include "formula/parser.h"
+#include "functions/functions.h"
+
+namespace vexa::engine {
+
+void start(const display::LocaleSettings& settings, const platform::Clock& clock) {
+    platform::setClock(&clock);
+    display::install(settings);
+    formula::installModelHooks();
+    functions::installFunctions();
+}
+
+} // namespace vexa::engine
