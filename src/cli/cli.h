@@ -15,5 +15,7 @@ int usageError(const std::string& message);
 // Reports the pending error code's message and answers 1.
 int failure();
 int failure(const std::string& message);
+// Reports something the user should know that does not change the exit status.
+void warning(const std::string& message);
 
 } // namespace vexa::cli

@@ -16,11 +16,14 @@ int failure(const std::string& message) {
     return 1;
 }
 
+void warning(const std::string& message) {
+    std::cerr << "vexa: warning: " << message << '\n';
+}
+
 int failure() {
     const model::ErrorCode code = model::currentError();
     model::clearError();
-    return failure(code == model::ErrorCode::None ? std::string("failed")
-                                                  : model::errorText(code));
+    return failure(code == model::ErrorCode::None ? std::string("failed") : model::errorText(code));
 }
 
 } // namespace vexa::cli

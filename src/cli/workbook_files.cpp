@@ -25,7 +25,8 @@ constexpr std::array<std::pair<model::FileType, const char*>, 9> kTypeNames = {{
 
 } // namespace
 
-OpenedWorkbook::OpenedWorkbook(const std::string& path, const std::optional<std::string>& password) {
+OpenedWorkbook::OpenedWorkbook(const std::string& path,
+                               const std::optional<std::string>& password) {
     const model::FileType type = io::fileTypeForPath(model::utf16FromUtf8(path));
     if (type != model::FileType::Native) {
         model::setError(model::ErrorCode::FileOpen);
@@ -35,8 +36,18 @@ OpenedWorkbook::OpenedWorkbook(const std::string& path, const std::optional<std:
         host_.passwordAnswers.push_back(model::utf16FromUtf8(*password));
     const native::ReadResult result = native::openWorkbook(path, host_, lock_);
     ok_ = result.ok;
+    if (ok_)
+        reportWarnings();
     if (ok_ && result.needsRecalculation)
         formula::recalculate(workbook());
+}
+
+// What the reader told the user while the file opened (a newer version, a renamed sheet).
+void OpenedWorkbook::reportWarnings() const {
+    for (const platform::HeadlessHost::Call& call : host_.calls) {
+        if (call.operation == "message" && call.kind == platform::MessageKind::Warning)
+            warning(model::utf8FromUtf16(call.text));
+    }
 }
 
 OpenedWorkbook::~OpenedWorkbook() {

@@ -23,6 +23,8 @@ public:
     model::Workbook& workbook() const { return *model::currentWorkbook(); }
 
 private:
+    void reportWarnings() const;
+
     platform::HeadlessHost host_;
     platform::DocumentLock lock_;
     bool ok_ = false;

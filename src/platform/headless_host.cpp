@@ -2,8 +2,8 @@
 
 namespace vexa::platform {
 
-void HeadlessHost::showMessage(MessageKind, std::u16string_view text) {
-    calls.push_back(Call{"message", std::u16string(text)});
+void HeadlessHost::showMessage(MessageKind kind, std::u16string_view text) {
+    calls.push_back(Call{"message", std::u16string(text), kind});
 }
 
 std::optional<std::u16string> HeadlessHost::askPassword(std::u16string_view,

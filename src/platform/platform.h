@@ -37,6 +37,7 @@ public:
     struct Call {
         std::string operation; // "message" or "password"
         std::u16string text;   // the message, or the prompt
+        MessageKind kind = MessageKind::Information; // of a message
     };
 
     void showMessage(MessageKind kind, std::u16string_view text) override;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 namespace {
 
@@ -45,9 +46,10 @@ TEST(VexaEval, DisplayTextIsTheDefault) {
 
 TEST(VexaEval, EveryRawKind) {
     const Outcome run = vexa("eval --raw --set B1=x --set B2=1/2/2005 "
-                         "'=A1' '=2' '=B2' '=B1&\"\t\"' '=1>0' '=1/0'");
+                             "'=A1' '=2' '=B2' '=B1&\"\t\"' '=1>0' '=1/0'");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, "empty\t\nnumber\t2\ndate\t38354\ntext\tx\\t\nbool\tTRUE\nerror\t!!Div0\n");
+    EXPECT_EQ(run.output,
+              "empty\t\nnumber\t2\ndate\t38354\ntext\tx\\t\nbool\tTRUE\nerror\t!!Div0\n");
 }
 
 TEST(VexaEval, ParseErrorsPrintAndExitOne) {
@@ -91,14 +93,16 @@ TEST_F(VexaFiles, EvalSavesAndCellsListsWithFormulas) {
     EXPECT_EQ(saved.output, "2\n");
     const Outcome cells = vexa("cells " + file("book.tvf") + " --raw --formulas");
     EXPECT_EQ(cells.status, 0);
-    EXPECT_EQ(cells.output, "# sheet Sheet1\nA1\tnumber\t1\nB1\ttext\thello\nA2\tnumber\t2\t=A1*2\n");
+    EXPECT_EQ(cells.output,
+              "# sheet Sheet1\nA1\tnumber\t1\nB1\ttext\thello\nA2\tnumber\t2\t=A1*2\n");
     const Outcome one = vexa("cells " + file("book.tvf") + " --sheet 1");
     EXPECT_EQ(one.output, "A1\tnumber\t1\nB1\ttext\thello\nA2\tnumber\t2\n");
     EXPECT_EQ(vexa("cells " + file("book.tvf") + " --sheet 2").status, 1);
 }
 
 TEST_F(VexaFiles, PasswordsGuardTheCells) {
-    ASSERT_EQ(vexa("eval --set A1=7 --save " + file("secret.tvf") + " --password secret").status, 0);
+    ASSERT_EQ(vexa("eval --set A1=7 --save " + file("secret.tvf") + " --password secret").status,
+              0);
     const Outcome none = vexa("cells " + file("secret.tvf"));
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.output, "vexa: File is password protected\n") << "no cell is printed";
@@ -119,6 +123,22 @@ TEST_F(VexaFiles, InfoAndConvert) {
               "# sheet Sheet1\nA1\tnumber\t1\nB3\tnumber\t2\n");
     EXPECT_EQ(vexa("convert " + file("in.tvf") + " " + file("out.tvf") + " --to lotus").status, 2);
     EXPECT_EQ(vexa("cells " + file("missing.tvf")).status, 1);
+}
+
+// A file from a newer writer that this version reads with losses: the reader's warning
+// reaches stderr and the cells are still listed.
+TEST_F(VexaFiles, WarningsWhileOpeningGoToStderrWithoutFailing) {
+    ASSERT_EQ(vexa("eval --set A1=1 --save " + file("newer.tvf")).status, 0);
+    const std::string path = folder.pathOf("newer.tvf");
+    std::vector<std::uint8_t> bytes = vexa::test::fileBytes(path);
+    ASSERT_GT(bytes.size(), 8u);
+    bytes[6] = 4; // the header's oldest lossless reader, one past this version
+    vexa::test::putFile(path, bytes);
+    const Outcome run = vexa("cells " + file("newer.tvf") + " --raw");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output.rfind("vexa: warning: ", 0), 0u) << run.output;
+    const std::string cells = "# sheet Sheet1\nA1\tnumber\t1\n";
+    EXPECT_EQ(run.output.substr(run.output.size() - cells.size()), cells);
 }
 
 TEST(Vexa, HelpAndVersion) {
