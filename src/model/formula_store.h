@@ -40,7 +40,9 @@ private:
 
 // The application's formula records, shared like the pools.
 inline FormulaStore theFormulaStore;
-inline FormulaStore& formulaStore() { return theFormulaStore; }
+inline FormulaStore& formulaStore() {
+    return theFormulaStore;
+}
 
 // The single recalculation chain of a workbook. Appending marks it for re-ordering.
 struct RecalcChain {
@@ -55,6 +57,13 @@ struct RecalcChain {
     void unlinkSheet(std::uint16_t sheet);
     std::int32_t length() const;
 };
+
+// A new formula record for the cell at origin, as a FormulaLink value. The record takes over
+// one reference to code that the caller holds (a block fresh from addCode has exactly that
+// one; a caller sharing a block adds a reference first) and owns result. When no record can
+// be made both are released and the value is Empty.
+CellValue newFormulaValue(std::int32_t code, const FormulaOrigin& origin,
+                          CellValue result = CellValue::empty());
 
 // Releases what a value holds (a text reference; a formula record with its result and code,
 // unlinked from the chain when one is given) and leaves it Empty.

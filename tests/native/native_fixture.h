@@ -16,8 +16,12 @@ namespace vexa::native {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline std::u16string u16(std::string_view text) { return model::utf16FromUtf8(text); }
-inline std::string u8(std::u16string_view text) { return model::utf8FromUtf16(text); }
+inline std::u16string u16(std::string_view text) {
+    return model::utf16FromUtf8(text);
+}
+inline std::string u8(std::u16string_view text) {
+    return model::utf8FromUtf16(text);
+}
 
 class NativeTest : public ::testing::Test {
 protected:
@@ -52,14 +56,9 @@ protected:
         setCode(column, row, code, result, s);
     }
     void setCode(int column, int row, std::int32_t code, model::CellValue result, int s = 0) {
-        const std::int32_t handle = model::formulaStore().create();
-        model::Formula& record = model::formulaStore()[handle];
-        record.result = result;
-        record.row = static_cast<std::uint16_t>(row);
-        record.column = static_cast<std::int16_t>(column);
-        record.sheet = static_cast<std::uint16_t>(s);
-        record.code = code;
-        sheet(s).writeCell(column, row, model::Cell{model::CellValue::formulaLink(handle), 0});
+        const model::CellValue formula =
+            model::newFormulaValue(code, model::FormulaOrigin{row, column, s}, result);
+        sheet(s).writeCell(column, row, model::Cell{formula, 0});
     }
     std::string formulaText(int column, int row, int s = 0) {
         const model::Formula* record = book->sheet(s).formulaAt(column, row);
@@ -72,8 +71,9 @@ protected:
     std::string textAt(int column, int row, int s = 0) {
         model::CellValue value;
         book->sheet(s).valueAt(column, row, value);
-        return value.kind == model::ValueKind::Text ? u8(model::stringPool().text(value.asInteger()))
-                                                    : "not a text";
+        return value.kind == model::ValueKind::Text
+                   ? u8(model::stringPool().text(value.asInteger()))
+                   : "not a text";
     }
 
     static Bytes bytesOf(const io::MemoryStream& stream) {
