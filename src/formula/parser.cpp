@@ -369,40 +369,24 @@ void Parser::ifCall() {
 
 } // namespace
 
-namespace {
+Separators regionalSeparators() {
+    const display::LocaleSettings& settings = display::localeSettings();
+    return Separators{settings.decimalSeparator, settings.listSeparator};
+}
 
-// Task code is written with "." and ","; the regional settings are switched for the duration
-// of its compilation, since the literal readers follow them.
-class TaskSeparators {
-public:
-    explicit TaskSeparators(bool taskMode) : active_(taskMode) {
-        if (!active_)
-            return;
-        saved_ = display::localeSettings();
-        display::LocaleSettings task = saved_;
-        task.decimalSeparator = u'.';
-        task.listSeparator = u',';
-        display::setLocaleSettings(task);
-    }
-    ~TaskSeparators() {
-        if (active_)
-            display::setLocaleSettings(saved_);
-    }
-    TaskSeparators(const TaskSeparators&) = delete;
-    TaskSeparators& operator=(const TaskSeparators&) = delete;
-
-private:
-    bool active_;
-    display::LocaleSettings saved_;
-};
-
-} // namespace
+CompileOptions taskOptions(const FormulaOrigin& origin, const TaskScope* scope) {
+    CompileOptions options;
+    options.origin = origin;
+    options.taskMode = true;
+    options.taskScope = scope;
+    options.separators = kTaskSeparators;
+    return options;
+}
 
 CompileResult compile(std::u16string_view text, model::Workbook& book,
                       const CompileOptions& options) {
     if (!text.empty() && text.front() == u'=')
         text.remove_prefix(1);
-    const TaskSeparators separators(options.taskMode);
     if (model::errorPending()) {
         CompileResult refused;
         refused.errorOffset = 0;

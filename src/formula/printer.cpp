@@ -44,7 +44,7 @@ bool joinsIntoDate(std::u16string_view left, std::u16string_view joined) {
                             left[start - 1] == decimal);
         if (!isDigit(left[start]) || !tokenStart)
             continue;
-        const display::DateTimeLiteral date = display::readDateTimeLiteral(joined, start);
+        const display::DateTimeLiteral date = display::readDateTimeLiteral(joined, start, decimal);
         const bool runsIn = date.status == display::LiteralStatus::Invalid ||
                             (date.status == display::LiteralStatus::Read && date.end > left.size());
         if (runsIn)

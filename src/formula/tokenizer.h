@@ -68,8 +68,7 @@ private:
     Cursor cursor_;
     model::Workbook& book_;
     CompileOptions options_;
-    char16_t decimalSeparator_;
-    char16_t listSeparator_;
+    Separators separators_;
     Token token_;
     std::size_t tokenStart_ = 0;
 };
