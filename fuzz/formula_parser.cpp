@@ -30,7 +30,8 @@ void compileAndPrint(model::Workbook& book, std::u16string_view text, bool taskM
     display::setLocaleSettings(settings);
     formula::CompileOptions options;
     options.origin = formula::FormulaOrigin{5, 3, 0};
-    options.taskMode = taskMode;
+    if (taskMode)
+        options = formula::taskOptions(options.origin, nullptr);
     model::clearError();
     const formula::CompileResult result = formula::compile(text, book, options);
     if (result.ok() && !result.code.empty()) {

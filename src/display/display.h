@@ -58,8 +58,7 @@ struct LocaleSettings {
 // The settings of the process's locale (LC_NUMERIC, LC_TIME, LC_MONETARY as set with
 // setlocale); a category in the C or POSIX locale keeps the defaults of LocaleSettings.
 LocaleSettings systemLocaleSettings();
-// The application's settings; the defaults until set. Formula compilation for tasks
-// overrides the separators for a while and restores them.
+// The application's settings; the defaults until set.
 const LocaleSettings& localeSettings();
 void setLocaleSettings(const LocaleSettings& settings);
 
@@ -200,8 +199,10 @@ struct NumberLiteral {
     double value = 0;
     std::size_t end = 0; // where reading stopped
 };
-// Digits, an optional fraction after the decimal separator, an optional exponent.
-NumberLiteral readNumberLiteral(std::u16string_view text, std::size_t start);
+// Digits, an optional fraction after the decimal separator, an optional exponent. The
+// separator is the caller's: typed input uses the regional one, task code always ".".
+NumberLiteral readNumberLiteral(std::u16string_view text, std::size_t start,
+                                char16_t decimalSeparator);
 
 struct DateTimeLiteral {
     LiteralStatus status = LiteralStatus::Absent;
@@ -212,7 +213,9 @@ struct DateTimeLiteral {
     bool hasSeconds = false;
     bool hasDesignator = false; // AM or PM text
 };
-DateTimeLiteral readDateTimeLiteral(std::u16string_view text, std::size_t start);
+// Absent unless the text starts with a digit or the decimal separator.
+DateTimeLiteral readDateTimeLiteral(std::u16string_view text, std::size_t start,
+                                    char16_t decimalSeparator);
 
 // ---- Start-up ------------------------------------------------------------------------------
 

@@ -19,15 +19,10 @@ constexpr int kShortYearLimit = 100;
 constexpr DateFields kDayZero = {1899, 12, 0, 30, 0, 0, 0, 0};
 constexpr double kPercent = 0.01;
 
-bool isDigit(char16_t c) {
-    return c >= u'0' && c <= u'9';
-}
-bool isSpace(char16_t c) {
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-}
-bool isAsciiLetter(char16_t c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
+using model::isAsciiLetter;
+using model::isDigit;
+using model::isSpace;
+
 // Letters of other scripts count as letters of a word.
 bool isWordStart(char16_t c) {
     return isAsciiLetter(c) || c == u'_' || c >= 0x80;
@@ -221,14 +216,15 @@ struct Token {
 Token numberOrDateToken(std::u16string_view text, std::size_t i) {
     Token token;
     token.kind = TokenKind::Other;
-    token.date = readDateTimeLiteral(text, i);
+    const char16_t decimalSeparator = localeSettings().decimalSeparator;
+    token.date = readDateTimeLiteral(text, i, decimalSeparator);
     if (token.date.status != LiteralStatus::Absent) {
         if (token.date.status == LiteralStatus::Read)
             token.kind = TokenKind::DateTime;
         token.end = token.date.end;
         return token;
     }
-    const NumberLiteral number = readNumberLiteral(text, i);
+    const NumberLiteral number = readNumberLiteral(text, i, decimalSeparator);
     if (number.status == LiteralStatus::Read)
         token.kind = TokenKind::Number;
     token.number = number.value;
@@ -396,13 +392,14 @@ long readExponent(std::u16string_view text, std::size_t& i, std::string& ascii) 
 
 } // namespace
 
-NumberLiteral readNumberLiteral(std::u16string_view text, std::size_t start) {
+NumberLiteral readNumberLiteral(std::u16string_view text, std::size_t start,
+                                char16_t decimalSeparator) {
     NumberLiteral literal;
     literal.end = start;
     NumberSpelling spelling;
     std::size_t i = start;
     readMantissaDigits(text, i, spelling, false);
-    if (at(text, i, localeSettings().decimalSeparator)) {
+    if (at(text, i, decimalSeparator)) {
         spelling.ascii += '.';
         ++i;
         readMantissaDigits(text, i, spelling, true);
@@ -424,9 +421,10 @@ NumberLiteral readNumberLiteral(std::u16string_view text, std::size_t start) {
     return literal;
 }
 
-DateTimeLiteral readDateTimeLiteral(std::u16string_view text, std::size_t start) {
+DateTimeLiteral readDateTimeLiteral(std::u16string_view text, std::size_t start,
+                                    char16_t decimalSeparator) {
     const LocaleSettings& settings = localeSettings();
-    if (start >= text.size() || !(isDigit(text[start]) || text[start] == settings.decimalSeparator))
+    if (start >= text.size() || !(isDigit(text[start]) || text[start] == decimalSeparator))
         return {};
     const DigitRun a = readDigits(text, start);
     if (at(text, a.end, settings.timeSeparator)) {

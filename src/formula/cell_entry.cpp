@@ -35,9 +35,12 @@ void applyFormatHint(model::Workbook& book, model::Sheet& sheet, int column, int
 model::CellValue valueFor(model::Workbook& book, int sheet, int column, int row,
                           const display::ParsedInput& parsed, EntryResult& result) {
     switch (parsed.kind) {
-    case display::InputKind::Text: return model::CellValue::text(model::stringPool().addText(parsed.text));
-    case display::InputKind::Value: return parsed.value;
-    case display::InputKind::Formula: break;
+    case display::InputKind::Text:
+        return model::CellValue::text(model::stringPool().addText(parsed.text));
+    case display::InputKind::Value:
+        return parsed.value;
+    case display::InputKind::Formula:
+        break;
     }
     CompileOptions options;
     options.origin = FormulaOrigin{row, column, sheet};
@@ -47,18 +50,12 @@ model::CellValue valueFor(model::Workbook& book, int sheet, int column, int row,
         return model::CellValue::empty();
     }
     const std::int32_t code = model::formulaPool().addCode(compiled.code);
-    const std::int32_t record = code == model::kNoHandle ? model::kNoHandle : model::formulaStore().create();
-    if (record == model::kNoHandle) {
-        model::formulaPool().release(code);
+    const model::CellValue formula = code == model::kNoHandle
+                                         ? model::CellValue::empty()
+                                         : model::newFormulaValue(code, options.origin);
+    if (formula.kind != model::ValueKind::FormulaLink)
         result.ok = false;
-        return model::CellValue::empty();
-    }
-    model::Formula& formula = model::formulaStore()[record];
-    formula.code = code;
-    formula.row = static_cast<std::uint16_t>(row);
-    formula.column = static_cast<std::int16_t>(column);
-    formula.sheet = static_cast<std::uint16_t>(sheet);
-    return model::CellValue::formulaLink(record);
+    return formula;
 }
 
 } // namespace

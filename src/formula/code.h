@@ -4,9 +4,12 @@
 // is stored behind its 32-bit length.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
+
+#include "model/value.h"
 
 namespace vexa::formula {
 
@@ -31,12 +34,35 @@ static_assert(kOperandBytes[kOpcodeCount - 1] >= 0 && kOperandBytes[kOpcodeCount
 
 const char* opcodeName(std::uint8_t opcode);
 
-// The cell that owns a formula.
-struct FormulaOrigin {
-    int row = 0;
-    int column = 0;
-    int sheet = 0;
-};
+constexpr std::size_t operandBytes(Opcode opcode) {
+    return static_cast<std::size_t>(kOperandBytes[static_cast<std::uint8_t>(opcode)]);
+}
+constexpr std::size_t instructionLength(Opcode opcode) {
+    return 1 + operandBytes(opcode);
+}
+
+// Jump offsets are i16 counted from a base that differs by opcode, as stored code has always
+// had them: Jump from its position + 4, JumpIfFalse from its position + 3, the for test and
+// step from their own position (their offset follows the u16 variable).
+constexpr std::size_t jumpBase(Opcode opcode) {
+    switch (opcode) {
+    case Opcode::Jump:
+        return 4;
+    case Opcode::JumpIfFalse:
+        return 3;
+    default:
+        return 0;
+    }
+}
+constexpr std::size_t jumpOffsetOperand(Opcode opcode) {
+    return opcode == Opcode::ForTest || opcode == Opcode::ForStep ? 3 : 1;
+}
+constexpr std::size_t jumpTarget(Opcode opcode, std::size_t at, std::int16_t offset) {
+    return at + jumpBase(opcode) + static_cast<std::size_t>(static_cast<std::ptrdiff_t>(offset));
+}
+
+// The origin is part of the model's formula record; code only counts its references from it.
+using model::FormulaOrigin;
 
 #pragma pack(push, 1)
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vexa::formula {
 
@@ -56,12 +57,12 @@ model::RangeRef ordered(model::RangeRef range) {
 // A text that carries a cell task shows only its visible part to formulas.
 std::int32_t visibleText(std::int32_t handle) {
     const std::u16string_view text = model::stringPool().text(handle);
-    if (text.find(u"#Task:") == std::u16string_view::npos)
+    const std::u16string_view visible = model::visibleCellText(text);
+    if (visible.size() == text.size())
         return handle;
-    const std::size_t cut = std::min(text.find(u"#Icon:"), text.find(u"#Task:"));
-    const std::int32_t visible = model::stringPool().addText(text.substr(0, cut));
+    const std::int32_t shown = model::stringPool().addText(visible);
     model::stringPool().release(handle);
-    return visible;
+    return shown;
 }
 
 } // namespace
@@ -70,7 +71,9 @@ void setFunctionHandler(int index, FunctionHandler handler) {
     handlers[static_cast<std::size_t>(index)] = handler;
 }
 
-FunctionHandler functionHandler(int index) { return handlers[static_cast<std::size_t>(index)]; }
+FunctionHandler functionHandler(int index) {
+    return handlers[static_cast<std::size_t>(index)];
+}
 
 bool isReference(ValueKind kind) {
     return kind == ValueKind::CellReference || kind == ValueKind::RangeReference ||
@@ -118,8 +121,9 @@ bool RangeCursor::next(CellValue& value) {
         }
         const int column = nextColumn_++;
         const CellValue& stored = cells_[column].value;
-        value = stored.kind == ValueKind::FormulaLink ? model::formulaStore()[stored.asInteger()].result
-                                                      : stored;
+        value = stored.kind == ValueKind::FormulaLink
+                    ? model::formulaStore()[stored.asInteger()].result
+                    : stored;
         if (value.kind != ValueKind::Empty) {
             column_ = column;
             return true;
@@ -141,73 +145,59 @@ Evaluator& evaluator() {
     return instance;
 }
 
-Evaluator::Registers Evaluator::saveRegisters() {
-    return Registers{code_, cursor_, origin_, pendingError_, argumentCount_, nameDepth_,
-                     base_,  book_, std::move(callers_)};
-}
-
-void Evaluator::restoreRegisters(Registers saved) {
-    code_ = saved.code;
-    cursor_ = saved.cursor;
-    origin_ = saved.origin;
-    pendingError_ = saved.pendingError;
-    argumentCount_ = saved.argumentCount;
-    nameDepth_ = saved.nameDepth;
-    base_ = saved.base;
-    book_ = saved.book;
-    callers_ = std::move(saved.callers);
-}
-
 void Evaluator::fail() {
     running_ = false;
     ok_ = false;
 }
 
-// Runs from the cursor until End; answers whether exactly one value was left.
+// Runs from the cursor until End; answers whether exactly one value was left. The loop steps
+// over each instruction's operands before its handler runs, so a handler reads its operands
+// through operand() and only the jumps set the cursor.
 bool Evaluator::run() {
     running_ = ok_ = true;
     while (running_) {
-        if (stack_.size() - base_ > kStackLimit || cursor_ >= code_.size()) {
+        const std::size_t at = regs_.cursor;
+        if (stack_.size() - regs_.base > kStackLimit || at >= regs_.code.size()) {
             fail();
             break;
         }
-        const std::uint8_t opcode = code_[cursor_];
+        const std::uint8_t opcode = regs_.code[at];
         const int operands = opcode < kOpcodeCount ? kOperandBytes[opcode] : -1;
-        if (operands < 0 || cursor_ + 1 + static_cast<std::size_t>(operands) > code_.size()) {
+        if (operands < 0 || at + 1 + static_cast<std::size_t>(operands) > regs_.code.size()) {
             fail();
             break;
         }
-        ++cursor_;
+        regs_.instruction = at;
+        regs_.cursor = at + 1 + static_cast<std::size_t>(operands);
         (this->*kOpcodeHandlers[opcode])();
     }
-    const bool result = ok_ && stack_.size() == base_ + 1;
+    const bool result = ok_ && stack_.size() == regs_.base + 1;
     running_ = ok_ = true;
     return result;
 }
 
 std::optional<CellValue> Evaluator::evaluate(model::Workbook& book,
                                              std::span<const std::uint8_t> code,
-                                             const FormulaOrigin& origin, bool dereference) {
-    Registers saved = saveRegisters();
-    book_ = &book;
-    code_ = code;
-    cursor_ = 0;
-    origin_ = origin;
-    pendingError_ = -1;
-    nameDepth_ = 0;
-    callers_.clear();
-    base_ = stack_.size();
+                                             const FormulaOrigin& origin, bool dereference,
+                                             TaskFrame* frame) {
+    Registers fresh;
+    fresh.book = &book;
+    fresh.code = code;
+    fresh.origin = origin;
+    fresh.frame = frame;
+    fresh.base = stack_.size();
+    Registers saved = std::exchange(regs_, std::move(fresh));
     std::optional<CellValue> result;
     if (run()) {
         if (dereference)
             dereferenceTop();
         result = pop();
     }
-    while (stack_.size() > base_) {
+    while (stack_.size() > regs_.base) {
         CellValue leftover = pop();
         model::releaseValue(leftover, nullptr);
     }
-    restoreRegisters(std::move(saved));
+    regs_ = std::move(saved);
     return result;
 }
 
@@ -215,9 +205,8 @@ bool Evaluator::evaluateFormula(model::Workbook& book, std::int32_t record) {
     model::Formula& formula = model::formulaStore()[record];
     if (formula.code == model::kNoHandle)
         return false;
-    const FormulaOrigin origin{formula.row, formula.column, formula.sheet};
     std::optional<CellValue> result =
-        evaluate(book, model::formulaPool().code(formula.code), origin, true);
+        evaluate(book, model::formulaPool().code(formula.code), formula.origin(), true);
     if (!result)
         return false;
     if (result->isNumeric() && !std::isfinite(result->asDouble()))
@@ -231,10 +220,12 @@ bool Evaluator::evaluateFormula(model::Workbook& book, std::int32_t record) {
 
 // ---- the stack ----------------------------------------------------------------------------
 
-void Evaluator::push(const CellValue& value) { stack_.push_back(value); }
+void Evaluator::push(const CellValue& value) {
+    stack_.push_back(value);
+}
 
 CellValue Evaluator::pop() {
-    if (stack_.size() <= base_) {
+    if (stack_.size() <= regs_.base) {
         // A handler took more than it was given (only malformed code can do this).
         fail();
         return CellValue::empty();
@@ -245,10 +236,10 @@ CellValue Evaluator::pop() {
 }
 
 CellValue Evaluator::cellValue(int sheet, int column, int row) const {
-    if (sheet < 0 || sheet >= book_->sheetCount())
+    if (sheet < 0 || sheet >= regs_.book->sheetCount())
         return CellValue::error(ErrorValue::Ref);
     CellValue value;
-    book_->sheet(sheet).valueAt(column, row, value);
+    regs_.book->sheet(sheet).valueAt(column, row, value);
     if (value.kind == ValueKind::Text) {
         model::stringPool().addRef(value.asInteger());
         value = CellValue::text(visibleText(value.asInteger()));
@@ -258,7 +249,7 @@ CellValue Evaluator::cellValue(int sheet, int column, int row) const {
 
 std::optional<CellValue> Evaluator::cellFromRange(const Reference& reference, bool qualified) {
     const model::RangeRef& r = reference.range;
-    if (reference.book != 0 || reference.firstSheet >= book_->sheetCount())
+    if (reference.book != 0 || reference.firstSheet >= regs_.book->sheetCount())
         return CellValue::error(ErrorValue::Ref);
     const bool oneSheet = reference.firstSheet == reference.lastSheet;
     if (r.firstRow == r.lastRow && r.firstColumn == r.lastColumn && (oneSheet || !qualified))
@@ -266,24 +257,26 @@ std::optional<CellValue> Evaluator::cellFromRange(const Reference& reference, bo
     const bool allColumns = std::abs(r.lastColumn - r.firstColumn) == model::kLastColumn;
     const bool allRows = std::abs(r.lastRow - r.firstRow) == model::kLastRow;
     if (allColumns && !allRows)
-        return cellValue(reference.firstSheet, origin_.column, std::min(r.firstRow, r.lastRow));
+        return cellValue(reference.firstSheet, regs_.origin.column,
+                         std::min(r.firstRow, r.lastRow));
     if (allRows)
-        return cellValue(reference.firstSheet, std::min(r.firstColumn, r.lastColumn), origin_.row);
+        return cellValue(reference.firstSheet, std::min(r.firstColumn, r.lastColumn),
+                         regs_.origin.row);
     return CellValue::error(ErrorValue::Ref);
 }
 
 // Replaces a reference on the top by the value it stands for.
 void Evaluator::dereferenceTop() {
-    if (stack_.size() <= base_ || !isReference(top().kind))
+    if (stack_.size() <= regs_.base || !isReference(top().kind))
         return;
     const CellValue reference = pop();
-    const Reference r = referenceOf(reference, origin_.sheet);
+    const Reference r = referenceOf(reference, regs_.origin.sheet);
     switch (reference.kind) {
     case ValueKind::CellReference:
-        push(cellValue(origin_.sheet, r.range.firstColumn, r.range.firstRow));
+        push(cellValue(regs_.origin.sheet, r.range.firstColumn, r.range.firstRow));
         return;
     case ValueKind::QualifiedCellReference:
-        if (r.book != 0 || r.firstSheet != r.lastSheet || r.firstSheet >= book_->sheetCount())
+        if (r.book != 0 || r.firstSheet != r.lastSheet || r.firstSheet >= regs_.book->sheetCount())
             push(CellValue::error(ErrorValue::Ref));
         else
             push(cellValue(r.firstSheet, r.range.firstColumn, r.range.firstRow));
@@ -295,7 +288,7 @@ void Evaluator::dereferenceTop() {
 }
 
 ValueKind Evaluator::topKind(bool dereference) {
-    if (stack_.size() <= base_)
+    if (stack_.size() <= regs_.base)
         return ValueKind::Empty;
     if (dereference)
         dereferenceTop();
@@ -309,39 +302,48 @@ double Evaluator::takeNumber() {
     dereferenceTop();
     CellValue value = pop();
     switch (value.kind) {
-    case ValueKind::Boolean: return value.asInteger() != 0 ? 1 : 0;
-    case ValueKind::Error: pendingError_ = value.asInteger(); return 0;
+    case ValueKind::Boolean:
+        return value.asInteger() != 0 ? 1 : 0;
+    case ValueKind::Error:
+        regs_.pendingError = value.asInteger();
+        return 0;
     case ValueKind::Text: {
         const display::ParsedInput parsed = display::parseInput(
             model::stringPool().text(value.asInteger()), display::InputMode::NumbersOnly);
         model::releaseValue(value, nullptr);
         if (parsed.kind == display::InputKind::Value && parsed.value.kind == ValueKind::Number)
             return parsed.value.asDouble();
-        pendingError_ = static_cast<int>(ErrorValue::Val);
+        regs_.pendingError = static_cast<int>(ErrorValue::Val);
         return 0;
     }
-    case ValueKind::DateTime: lastWasDate_ = true; return value.asDouble();
-    case ValueKind::Number: return value.asDouble();
-    case ValueKind::Integer: return value.asInteger();
-    default: model::releaseValue(value, nullptr); return 0;
+    case ValueKind::DateTime:
+        lastWasDate_ = true;
+        return value.asDouble();
+    case ValueKind::Number:
+        return value.asDouble();
+    case ValueKind::Integer:
+        return value.asInteger();
+    default:
+        model::releaseValue(value, nullptr);
+        return 0;
     }
 }
 
 double Evaluator::takeDateNumber() {
     dereferenceTop();
-    if (stack_.size() > base_ && top().kind == ValueKind::Boolean) {
+    if (stack_.size() > regs_.base && top().kind == ValueKind::Boolean) {
         pop();
         lastWasDate_ = false;
         return 0;
     }
-    if (stack_.size() > base_ && top().kind == ValueKind::Text) {
+    if (stack_.size() > regs_.base && top().kind == ValueKind::Text) {
         CellValue value = pop();
         const std::optional<double> date =
             display::parseDateNumber(model::stringPool().text(value.asInteger()));
         model::releaseValue(value, nullptr);
         lastWasDate_ = date.has_value();
         if (!date)
-            pendingError_ = static_cast<int>(ErrorValue::Val);
+            regs_.pendingError = static_cast<int>(ErrorValue::Val);
         return date.value_or(0);
     }
     return takeNumber();
@@ -352,23 +354,28 @@ bool Evaluator::takeBoolean() {
     CellValue value = pop();
     switch (value.kind) {
     case ValueKind::Boolean:
-    case ValueKind::Integer: return value.asInteger() != 0;
-    case ValueKind::Error: pendingError_ = value.asInteger(); return false;
+    case ValueKind::Integer:
+        return value.asInteger() != 0;
+    case ValueKind::Error:
+        regs_.pendingError = value.asInteger();
+        return false;
     case ValueKind::Text: {
         const std::u16string_view text = model::stringPool().text(value.asInteger());
         const bool isTrue = model::equalsIgnoringCase(text, u"true");
         const bool isFalse = model::equalsIgnoringCase(text, u"false");
         model::releaseValue(value, nullptr);
         if (!isTrue && !isFalse)
-            pendingError_ = static_cast<int>(ErrorValue::Val);
+            regs_.pendingError = static_cast<int>(ErrorValue::Val);
         return isTrue;
     }
     case ValueKind::Number:
-    case ValueKind::DateTime: return value.asDouble() != 0;
-    case ValueKind::Empty: return false;
+    case ValueKind::DateTime:
+        return value.asDouble() != 0;
+    case ValueKind::Empty:
+        return false;
     default:
         model::releaseValue(value, nullptr);
-        pendingError_ = static_cast<int>(ErrorValue::Val);
+        regs_.pendingError = static_cast<int>(ErrorValue::Val);
         return false;
     }
 }
@@ -378,23 +385,28 @@ std::int32_t Evaluator::takeInteger() {
     CellValue value = pop();
     switch (value.kind) {
     case ValueKind::Boolean:
-    case ValueKind::Integer: return value.asInteger();
-    case ValueKind::Error: pendingError_ = value.asInteger(); return 0;
+    case ValueKind::Integer:
+        return value.asInteger();
+    case ValueKind::Error:
+        regs_.pendingError = value.asInteger();
+        return 0;
     case ValueKind::Text:
         model::releaseValue(value, nullptr);
-        pendingError_ = static_cast<int>(ErrorValue::Val);
+        regs_.pendingError = static_cast<int>(ErrorValue::Val);
         return 0;
     case ValueKind::Number:
     case ValueKind::DateTime: {
         const double x = value.asDouble();
         const double nudged = std::trunc(x >= 0 ? x + kIntegerNudge : x - kIntegerNudge);
         if (!(std::fabs(nudged) < 2147483648.0)) {
-            pendingError_ = static_cast<int>(ErrorValue::Num);
+            regs_.pendingError = static_cast<int>(ErrorValue::Num);
             return 0;
         }
         return static_cast<std::int32_t>(nudged);
     }
-    default: model::releaseValue(value, nullptr); return 0;
+    default:
+        model::releaseValue(value, nullptr);
+        return 0;
     }
 }
 
@@ -403,13 +415,13 @@ std::int32_t Evaluator::takeText() {
     CellValue value = pop();
     switch (value.kind) {
     case ValueKind::Empty: return model::kNoHandle;
-    case ValueKind::Error: pendingError_ = value.asInteger(); return model::kNoHandle;
+    case ValueKind::Error: regs_.pendingError = value.asInteger(); return model::kNoHandle;
     case ValueKind::Text: return value.asInteger();
     case ValueKind::Number:
     case ValueKind::DateTime:
         // An overflow met on the way is the error Num, as it would be in a cell, not its text.
         if (!std::isfinite(value.asDouble())) {
-            pendingError_ = static_cast<int>(ErrorValue::Num);
+            regs_.pendingError = static_cast<int>(ErrorValue::Num);
             return model::kNoHandle;
         }
         [[fallthrough]];
@@ -437,25 +449,27 @@ std::int32_t Evaluator::takeError() {
     return 0;
 }
 
-CellValue Evaluator::takeValue() { return pop(); }
+CellValue Evaluator::takeValue() {
+    return pop();
+}
 
 bool Evaluator::takeRange(RangeCursor& cursor) {
-    if (stack_.size() <= base_ || !isReference(top().kind))
+    if (stack_.size() <= regs_.base || !isReference(top().kind))
         return false;
     const CellValue value = pop();
-    cursor = RangeCursor(*book_, referenceOf(value, origin_.sheet));
+    cursor = RangeCursor(*regs_.book, referenceOf(value, regs_.origin.sheet));
     return true;
 }
 
 Reference Evaluator::takeReference() {
-    if (stack_.size() <= base_ || !isReference(top().kind)) {
+    if (stack_.size() <= regs_.base || !isReference(top().kind)) {
         CellValue value = pop();
         model::releaseValue(value, nullptr);
-        pendingError_ = static_cast<int>(ErrorValue::Ref);
+        regs_.pendingError = static_cast<int>(ErrorValue::Ref);
         return Reference{};
     }
     const CellValue value = pop();
-    Reference reference = referenceOf(value, origin_.sheet);
+    Reference reference = referenceOf(value, regs_.origin.sheet);
     reference.range = ordered(reference.range);
     return reference;
 }
@@ -463,7 +477,7 @@ Reference Evaluator::takeReference() {
 Reference Evaluator::takeLocalReference() {
     const Reference reference = takeReference();
     if (reference.book != 0)
-        pendingError_ = static_cast<int>(ErrorValue::Ref);
+        regs_.pendingError = static_cast<int>(ErrorValue::Ref);
     return reference;
 }
 
@@ -472,10 +486,9 @@ model::RangeRef Evaluator::takeIntegerRange() {
     const int firstRow = takeInteger();
     const int lastColumn = takeInteger();
     const int firstColumn = takeInteger();
-    return model::RangeRef{static_cast<std::uint16_t>(firstRow),
-                           static_cast<std::int16_t>(firstColumn),
-                           static_cast<std::uint16_t>(lastRow),
-                           static_cast<std::int16_t>(lastColumn)};
+    return model::RangeRef{
+        static_cast<std::uint16_t>(firstRow), static_cast<std::int16_t>(firstColumn),
+        static_cast<std::uint16_t>(lastRow), static_cast<std::int16_t>(lastColumn)};
 }
 
 void Evaluator::discard(int count) {
@@ -486,38 +499,55 @@ void Evaluator::discard(int count) {
 }
 
 bool Evaluator::takePendingError() {
-    if (pendingError_ < 0)
+    if (regs_.pendingError < 0)
         return true;
-    pushErrorCode(pendingError_);
-    pendingError_ = -1;
+    pushErrorCode(regs_.pendingError);
+    regs_.pendingError = -1;
     return false;
 }
 
-void Evaluator::pushNumber(double value) { push(CellValue::number(value)); }
-void Evaluator::pushDateNumber(double value) { push(CellValue::dateTime(value)); }
-void Evaluator::pushBoolean(bool value) { push(CellValue::boolean(value)); }
+void Evaluator::pushNumber(double value) {
+    push(CellValue::number(value));
+}
+void Evaluator::pushDateNumber(double value) {
+    push(CellValue::dateTime(value));
+}
+void Evaluator::pushBoolean(bool value) {
+    push(CellValue::boolean(value));
+}
 void Evaluator::pushInteger(std::int32_t value) {
     CellValue integer;
     integer.kind = ValueKind::Integer;
     std::memcpy(integer.payload, &value, sizeof value);
     push(integer);
 }
-void Evaluator::pushError(ErrorValue error) { push(CellValue::error(error)); }
+void Evaluator::pushError(ErrorValue error) {
+    push(CellValue::error(error));
+}
 void Evaluator::pushErrorCode(std::int32_t code) {
     push(CellValue::error(static_cast<ErrorValue>(code)));
 }
 void Evaluator::pushText(std::u16string_view text) {
     pushOwnedText(model::stringPool().addText(text));
 }
-void Evaluator::pushOwnedText(std::int32_t handle) { push(CellValue::text(handle)); }
-void Evaluator::pushValue(const CellValue& value) { push(value); }
+void Evaluator::pushOwnedText(std::int32_t handle) {
+    push(CellValue::text(handle));
+}
+void Evaluator::pushValue(const CellValue& value) {
+    push(value);
+}
+void Evaluator::pushCopy(const CellValue& value) {
+    if (value.kind == ValueKind::Text)
+        model::stringPool().addRef(value.asInteger());
+    push(value);
+}
 
 void Evaluator::pushReference(ValueKind kind, const Reference& reference) {
     push(referenceValue(kind, reference));
 }
 
 void Evaluator::callFunction(int index, int argumentCount) {
-    argumentCount_ = argumentCount;
+    regs_.argumentCount = argumentCount;
     if (const FunctionHandler handler = functionHandler(index)) {
         handler(*this);
         return;

@@ -59,10 +59,24 @@ private:
     Reference reference_;
     int sheet_ = 0;
     int row_ = 0;
-    int column_ = 0;     // the column of the last value given
-    int nextColumn_ = 0; // the next column to read in the current row
-    int columnEnd_ = -1; // the last column of the current row that can hold a cell
+    int column_ = 0;                     // the column of the last value given
+    int nextColumn_ = 0;                 // the next column to read in the current row
+    int columnEnd_ = -1;                 // the last column of the current row that can hold a cell
     const model::Cell* cells_ = nullptr; // the current row's slots
+};
+
+// What task code needs from the task driver while it runs: the variables of the running task
+// and the running of another task. The driver passes its frame to evaluate(); code run without
+// a frame fails at the first task instruction.
+class TaskFrame {
+public:
+    virtual ~TaskFrame() = default;
+    // The slot of a variable, which keeps its own references (a text holds one); null when the
+    // running task has no such variable.
+    virtual model::CellValue* variable(int index) = 0;
+    // Runs a task of the workbook with a fresh variable table and gives the caller's back
+    // afterwards; false when there is no such task to run.
+    virtual bool runTask(int index) = 0;
 };
 
 class Evaluator {
@@ -73,15 +87,17 @@ public:
     // that is not a finite number becomes the error Num). A failed run keeps the old value.
     bool evaluateFormula(model::Workbook& book, std::int32_t record);
     // Runs code at an origin and gives its result, owned by the caller; with dereference
-    // clear a reference result stays a reference. None when the run failed.
+    // clear a reference result stays a reference. None when the run failed. Task code runs
+    // with the frame of its task.
     std::optional<model::CellValue> evaluate(model::Workbook& book,
                                              std::span<const std::uint8_t> code,
-                                             const FormulaOrigin& origin, bool dereference);
+                                             const FormulaOrigin& origin, bool dereference,
+                                             TaskFrame* frame = nullptr);
 
     // ---- argument access: arguments are taken last first -----------------------------------
-    int argumentCount() const { return argumentCount_; }
-    model::Workbook& workbook() const { return *book_; }
-    const FormulaOrigin& origin() const { return origin_; }
+    int argumentCount() const { return regs_.argumentCount; }
+    model::Workbook& workbook() const { return *regs_.book; }
+    const FormulaOrigin& origin() const { return regs_.origin; }
 
     double takeNumber();
     // Whether the number last taken with takeNumber or takeDateNumber was a date.
@@ -108,9 +124,9 @@ public:
     void discard(int count);
     // When an error is pending: pushes it as the result, clears it and answers false.
     bool takePendingError();
-    void setPendingError(model::ErrorValue error) { pendingError_ = static_cast<int>(error); }
-    void setPendingErrorCode(std::int32_t code) { pendingError_ = code; }
-    bool errorPending() const { return pendingError_ >= 0; }
+    void setPendingError(model::ErrorValue error) { regs_.pendingError = static_cast<int>(error); }
+    void setPendingErrorCode(std::int32_t code) { regs_.pendingError = code; }
+    bool errorPending() const { return regs_.pendingError >= 0; }
     // The kind of the top value (after dereferencing when asked), for functions that test.
     model::ValueKind topKind(bool dereference);
 
@@ -128,6 +144,10 @@ public:
     // Pushes a reference value of the given kind.
     void pushReference(model::ValueKind kind, const Reference& reference);
 
+    // Takes the exponent, then the base, and pushes the power: 0^0 is the error Num and 0 to
+    // any other power is 0. The operator "^" and the function Power both run this.
+    void power();
+
     // Calls a function's handler on the top argumentCount values, as a compiled call does;
     // a function without a handler gives the error Name.
     void callFunction(int index, int argumentCount);
@@ -138,19 +158,20 @@ public:
     std::size_t stackDepth() const { return stack_.size(); }
 
 private:
+    // The state of one evaluation; a nested evaluation saves the whole set and restores it.
     struct Registers {
         std::span<const std::uint8_t> code;
-        std::size_t cursor = 0;
+        std::size_t cursor = 0;      // the next instruction
+        std::size_t instruction = 0; // the instruction being run
         FormulaOrigin origin;
         std::int32_t pendingError = -1;
         int argumentCount = 0;
         int nameDepth = 0;
-        std::size_t base = 0;
+        std::size_t base = 0; // the stack depth where this evaluation began
         model::Workbook* book = nullptr;
-        std::vector<std::span<const std::uint8_t>> callers;
+        TaskFrame* frame = nullptr;
+        std::vector<std::span<const std::uint8_t>> callers; // code of the names' callers
     };
-    Registers saveRegisters();
-    void restoreRegisters(Registers saved);
     bool run();
     void dereferenceTop();
     model::CellValue pop();
@@ -158,8 +179,9 @@ private:
     void push(const model::CellValue& value);
     void fail();
 
+    // An operand of the instruction being run, by its byte offset among the operands.
     template <class T> T operand(std::size_t offset = 0) const {
-        return readOperand<T>(code_, cursor_ + offset);
+        return readOperand<T>(regs_.code, regs_.instruction + 1 + offset);
     }
 
     // One handler per opcode, in opcode order.
@@ -175,21 +197,22 @@ private:
     void compareNumbers(Opcode base);
     void negatePartner();
     bool skipIfWithError(std::size_t falseTarget, std::int32_t error);
+    model::CellValue* taskVariable();
+    struct LoopBounds {
+        double limit = 0;
+        double increment = 0;
+    };
+    LoopBounds loopBounds();
+    double variableNumber(const model::CellValue& variable);
+    // Pushes a copy of a value that someone else keeps (a text gains a reference).
+    void pushCopy(const model::CellValue& value);
     std::optional<model::CellValue> cellFromRange(const Reference& reference, bool qualified);
 
     std::vector<model::CellValue> stack_;
-    std::span<const std::uint8_t> code_;
-    std::size_t cursor_ = 0;
-    FormulaOrigin origin_;
-    std::int32_t pendingError_ = -1;
-    int argumentCount_ = 0;
-    int nameDepth_ = 0;
-    std::size_t base_ = 0;
+    Registers regs_;
     bool running_ = true;
     bool ok_ = true;
     bool lastWasDate_ = false;
-    model::Workbook* book_ = nullptr;
-    std::vector<std::span<const std::uint8_t>> callers_; // code of the names' callers
 };
 
 Evaluator& evaluator();

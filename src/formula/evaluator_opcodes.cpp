@@ -1,6 +1,6 @@
-// The opcode handlers of the evaluator, one per instruction, in opcode order. The cursor
-// stands on the first operand byte when a handler starts; each handler steps over its own
-// operands.
+// The opcode handlers of the evaluator, one per instruction, in opcode order. When a handler
+// starts, the cursor already stands on the next instruction; the handler reads its own
+// operands with operand(), and only the jumps move the cursor.
 
 #include "evaluator.h"
 
@@ -17,49 +17,54 @@ using model::ValueKind;
 namespace {
 
 constexpr int kIfIndex = static_cast<int>(FunctionId::If);
+constexpr std::size_t kJumpLength = instructionLength(Opcode::Jump);
+constexpr std::size_t kCallLength = instructionLength(Opcode::Call);
 
 bool compareOrdered(Opcode base, int order) {
     switch (base) {
-    case Opcode::Equal: return order == 0;
-    case Opcode::Less: return order < 0;
-    default: return order > 0;
+    case Opcode::Equal:
+        return order == 0;
+    case Opcode::Less:
+        return order < 0;
+    default:
+        return order > 0;
     }
 }
 
-template <class T> int orderOf(const T& a, const T& b) { return a < b ? -1 : (b < a ? 1 : 0); }
+template <class T> int orderOf(const T& a, const T& b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
 
 } // namespace
 
 void Evaluator::opEnd() {
-    if (nameDepth_ == 0) {
+    if (regs_.nameDepth == 0) {
         running_ = false;
         return;
     }
     // The end of a defined name: return to the formula that used it.
     const CellValue result = pop();
     const CellValue mark = pop();
-    if (mark.kind != ValueKind::ReturnMark || callers_.empty()) {
+    if (mark.kind != ValueKind::ReturnMark || regs_.callers.empty()) {
         CellValue lost = result;
         model::releaseValue(lost, nullptr);
         fail();
         return;
     }
-    code_ = callers_.back();
-    callers_.pop_back();
-    cursor_ = static_cast<std::size_t>(mark.asInteger());
-    --nameDepth_;
+    regs_.code = regs_.callers.back();
+    regs_.callers.pop_back();
+    regs_.cursor = static_cast<std::size_t>(mark.asInteger());
+    --regs_.nameDepth;
     push(result);
 }
 
 void Evaluator::opNumber() {
     pushNumber(operand<double>());
-    cursor_ += 8;
 }
 
 void Evaluator::opCall() {
     const int index = operand<std::uint16_t>();
     int count = operand<std::uint8_t>(2);
-    cursor_ += 3;
     if (index >= kFunctionCount) {
         fail();
         return;
@@ -76,16 +81,11 @@ void Evaluator::opCall() {
 }
 
 void Evaluator::opValue() {
-    CellValue value = operand<CellValue>();
-    cursor_ += 12;
-    if (value.kind == ValueKind::Text)
-        model::stringPool().addRef(value.asInteger());
-    push(value);
+    pushCopy(operand<CellValue>());
 }
 
 void Evaluator::opShortInteger() {
     pushInteger(operand<std::uint16_t>());
-    cursor_ += 2;
 }
 
 void Evaluator::arithmetic(Opcode opcode) {
@@ -97,9 +97,15 @@ void Evaluator::arithmetic(Opcode opcode) {
         return;
     double result = 0;
     switch (opcode) {
-    case Opcode::Add: result = left + right; break;
-    case Opcode::Subtract: result = left - right; break;
-    case Opcode::Multiply: result = left * right; break;
+    case Opcode::Add:
+        result = left + right;
+        break;
+    case Opcode::Subtract:
+        result = left - right;
+        break;
+    case Opcode::Multiply:
+        result = left * right;
+        break;
     default:
         if (right == 0) {
             pushError(ErrorValue::Div0);
@@ -111,10 +117,18 @@ void Evaluator::arithmetic(Opcode opcode) {
     push(date ? CellValue::dateTime(result) : CellValue::number(result));
 }
 
-void Evaluator::opAdd() { arithmetic(Opcode::Add); }
-void Evaluator::opSubtract() { arithmetic(Opcode::Subtract); }
-void Evaluator::opMultiply() { arithmetic(Opcode::Multiply); }
-void Evaluator::opDivide() { arithmetic(Opcode::Divide); }
+void Evaluator::opAdd() {
+    arithmetic(Opcode::Add);
+}
+void Evaluator::opSubtract() {
+    arithmetic(Opcode::Subtract);
+}
+void Evaluator::opMultiply() {
+    arithmetic(Opcode::Multiply);
+}
+void Evaluator::opDivide() {
+    arithmetic(Opcode::Divide);
+}
 
 void Evaluator::opUnaryPlus() {}
 
@@ -128,53 +142,45 @@ void Evaluator::opUnaryMinus() {
 
 void Evaluator::opText() {
     const auto handle = operand<std::int32_t>();
-    cursor_ += 4;
     model::stringPool().addRef(handle);
     pushOwnedText(handle);
 }
 
 void Evaluator::opCellReference() {
-    const CellPosition cell = resolve(operand<CellRef>(), origin_);
-    cursor_ += 4;
+    const CellPosition cell = resolve(operand<CellRef>(), regs_.origin);
     Reference reference;
-    reference.firstSheet = reference.lastSheet = origin_.sheet;
-    reference.range = model::RangeRef{static_cast<std::uint16_t>(cell.row),
-                                      static_cast<std::int16_t>(cell.column),
-                                      static_cast<std::uint16_t>(cell.row),
-                                      static_cast<std::int16_t>(cell.column)};
+    reference.firstSheet = reference.lastSheet = regs_.origin.sheet;
+    reference.range = model::RangeRef{
+        static_cast<std::uint16_t>(cell.row), static_cast<std::int16_t>(cell.column),
+        static_cast<std::uint16_t>(cell.row), static_cast<std::int16_t>(cell.column)};
     pushReference(ValueKind::CellReference, reference);
 }
 
 void Evaluator::opInteger() {
     pushInteger(static_cast<std::int32_t>(operand<std::uint32_t>()));
-    cursor_ += 4;
 }
 
 void Evaluator::opRangeReference() {
     Reference reference;
-    reference.firstSheet = reference.lastSheet = origin_.sheet;
-    reference.range = resolveRange(operand<RangeRef>(), origin_);
-    cursor_ += 8;
+    reference.firstSheet = reference.lastSheet = regs_.origin.sheet;
+    reference.range = resolveRange(operand<RangeRef>(), regs_.origin);
     pushReference(ValueKind::RangeReference, reference);
 }
 
 void Evaluator::opQualifiedCell() {
     const auto ref = operand<QualifiedRef>();
-    cursor_ += 12;
     Reference reference{ref.book, ref.firstSheet, ref.lastSheet, {}};
-    const CellPosition cell = resolve(ref.area.first, origin_);
-    reference.range = model::RangeRef{static_cast<std::uint16_t>(cell.row),
-                                      static_cast<std::int16_t>(cell.column),
-                                      static_cast<std::uint16_t>(cell.row),
-                                      static_cast<std::int16_t>(cell.column)};
+    const CellPosition cell = resolve(ref.area.first, regs_.origin);
+    reference.range = model::RangeRef{
+        static_cast<std::uint16_t>(cell.row), static_cast<std::int16_t>(cell.column),
+        static_cast<std::uint16_t>(cell.row), static_cast<std::int16_t>(cell.column)};
     pushReference(ValueKind::QualifiedCellReference, reference);
 }
 
 void Evaluator::opQualifiedRange() {
     const auto ref = operand<QualifiedRef>();
-    cursor_ += 12;
     const Reference reference{ref.book, ref.firstSheet, ref.lastSheet,
-                              resolveRange(ref.area, origin_)};
+                              resolveRange(ref.area, regs_.origin)};
     pushReference(ValueKind::QualifiedRangeReference, reference);
 }
 
@@ -182,8 +188,10 @@ void Evaluator::opQualifiedRange() {
 // turn its Boolean round.
 void Evaluator::comparison(Opcode base) {
     dereferenceTop();
-    switch (stack_.size() > base_ ? top().kind : ValueKind::Empty) {
-    case ValueKind::Empty: compareWithEmpty(base); return;
+    switch (stack_.size() > regs_.base ? top().kind : ValueKind::Empty) {
+    case ValueKind::Empty:
+        compareWithEmpty(base);
+        return;
     case ValueKind::Boolean: {
         const int right = takeBoolean();
         const int left = takeBoolean();
@@ -192,7 +200,7 @@ void Evaluator::comparison(Opcode base) {
         return;
     }
     case ValueKind::Error:
-        pendingError_ = top().asInteger();
+        regs_.pendingError = top().asInteger();
         discard(2);
         pushBoolean(false);
         return;
@@ -208,19 +216,21 @@ void Evaluator::comparison(Opcode base) {
         model::stringPool().release(right);
         return;
     }
-    default: compareNumbers(base); return;
+    default:
+        compareNumbers(base);
+        return;
     }
 }
 
 void Evaluator::compareNumbers(Opcode base) {
     const double right = takeNumber();
     dereferenceTop();
-    const bool leftIsText = stack_.size() > base_ && top().kind == ValueKind::Text;
+    const bool leftIsText = stack_.size() > regs_.base && top().kind == ValueKind::Text;
     const double left = takeNumber();
-    const bool notANumber = leftIsText && pendingError_ == static_cast<int>(ErrorValue::Val);
+    const bool notANumber = leftIsText && regs_.pendingError == static_cast<int>(ErrorValue::Val);
     if (base == Opcode::Equal) {
         if (notANumber) {
-            pendingError_ = -1;
+            regs_.pendingError = -1;
             pushBoolean(false);
             return;
         }
@@ -236,9 +246,11 @@ void Evaluator::compareWithEmpty(Opcode base) {
     const CellValue& left = top();
     bool result = false;
     switch (left.kind) {
-    case ValueKind::Empty: result = base == Opcode::Equal; break;
+    case ValueKind::Empty:
+        result = base == Opcode::Equal;
+        break;
     case ValueKind::Boolean:
-        result = base == Opcode::Equal   ? left.asInteger() == 0
+        result = base == Opcode::Equal     ? left.asInteger() == 0
                  : base == Opcode::Greater ? left.asInteger() != 0
                                            : false;
         break;
@@ -251,8 +263,11 @@ void Evaluator::compareWithEmpty(Opcode base) {
         result = base == Opcode::Equal ? empty : base == Opcode::Greater && !empty;
         break;
     }
-    case ValueKind::Error: pendingError_ = left.asInteger(); break;
-    default: break;
+    case ValueKind::Error:
+        regs_.pendingError = left.asInteger();
+        break;
+    default:
+        break;
     }
     discard(1);
     pushBoolean(result);
@@ -262,14 +277,20 @@ void Evaluator::compareWithEmpty(Opcode base) {
 // and an error it left pending stays pending for the next operation that takes one, just as
 // after the partner alone.
 void Evaluator::negatePartner() {
-    if (stack_.size() > base_ && top().kind == ValueKind::Error)
+    if (stack_.size() > regs_.base && top().kind == ValueKind::Error)
         return;
     pushBoolean(!takeBoolean());
 }
 
-void Evaluator::opEqual() { comparison(Opcode::Equal); }
-void Evaluator::opLess() { comparison(Opcode::Less); }
-void Evaluator::opGreater() { comparison(Opcode::Greater); }
+void Evaluator::opEqual() {
+    comparison(Opcode::Equal);
+}
+void Evaluator::opLess() {
+    comparison(Opcode::Less);
+}
+void Evaluator::opGreater() {
+    comparison(Opcode::Greater);
+}
 void Evaluator::opLessOrEqual() {
     comparison(Opcode::Greater);
     negatePartner();
@@ -296,6 +317,10 @@ void Evaluator::opConcatenate() {
 }
 
 void Evaluator::opPower() {
+    power();
+}
+
+void Evaluator::power() {
     const double exponent = takeNumber();
     const double base = takeNumber();
     if (!takePendingError())
@@ -316,104 +341,169 @@ void Evaluator::opParentheses() {}
 
 void Evaluator::opErrorValue() {
     pushErrorCode(operand<std::uint16_t>() & 0xFF);
-    cursor_ += 2;
 }
 
 void Evaluator::opBoolean() {
     pushBoolean(operand<std::uint8_t>() != 0);
-    cursor_ += 1;
 }
 
 void Evaluator::opInvalidQualifiedCell() {
-    cursor_ += 12;
     pushError(ErrorValue::Ref);
 }
 void Evaluator::opInvalidQualifiedRange() {
-    cursor_ += 12;
     pushError(ErrorValue::Ref);
 }
 void Evaluator::opInvalidCell() {
-    cursor_ += 4;
     pushError(ErrorValue::Ref);
 }
 void Evaluator::opInvalidRange() {
-    cursor_ += 8;
     pushError(ErrorValue::Ref);
 }
 
 void Evaluator::opDateTime() {
     pushDateNumber(operand<double>());
-    cursor_ += 8;
 }
 
 void Evaluator::opJump() {
-    const std::size_t at = cursor_ - 1;
-    cursor_ = at + 4 + static_cast<std::size_t>(operand<std::int16_t>());
+    regs_.cursor = jumpTarget(Opcode::Jump, regs_.instruction, operand<std::int16_t>());
 }
 
 void Evaluator::opJumpIfFalse() {
-    const std::size_t at = cursor_ - 1;
-    const auto offset = operand<std::int16_t>();
-    cursor_ += 2;
+    const std::size_t target =
+        jumpTarget(Opcode::JumpIfFalse, regs_.instruction, operand<std::int16_t>());
     // An error left pending by the condition's comparison is dropped: the branch follows the
     // condition's Boolean. Only a condition that is itself an error (or no Boolean) is one.
-    pendingError_ = -1;
+    regs_.pendingError = -1;
     const bool condition = takeBoolean();
-    const std::int32_t error = pendingError_;
-    pendingError_ = -1;
-    if (error >= 0 && skipIfWithError(at + 3 + offset, error))
+    const std::int32_t error = regs_.pendingError;
+    regs_.pendingError = -1;
+    if (error >= 0 && skipIfWithError(target, error))
         return;
     if (!condition)
-        cursor_ = at + 3 + static_cast<std::size_t>(offset);
+        regs_.cursor = target;
 }
 
 // An If whose condition is an error gives that error, as the eager If does: the false target
 // of the jump form is preceded by the jump over the call, which leads past the call.
 bool Evaluator::skipIfWithError(std::size_t falseTarget, std::int32_t error) {
-    if (falseTarget < 3 || falseTarget > code_.size())
+    if (falseTarget < kJumpLength || falseTarget > regs_.code.size())
         return false;
-    const std::size_t jump = falseTarget - 3;
-    if (code_[jump] != static_cast<std::uint8_t>(Opcode::Jump))
+    const std::size_t jump = falseTarget - kJumpLength;
+    if (regs_.code[jump] != static_cast<std::uint8_t>(Opcode::Jump))
         return false;
-    const std::size_t end = jump + 4 + static_cast<std::size_t>(readOperand<std::int16_t>(code_, jump + 1));
-    if (end < 4 || end > code_.size())
+    const std::size_t end =
+        jumpTarget(Opcode::Jump, jump, readOperand<std::int16_t>(regs_.code, jump + 1));
+    if (end < kCallLength || end > regs_.code.size())
         return false;
-    const std::size_t call = end - 4;
-    const bool isIfCall = code_[call] == static_cast<std::uint8_t>(Opcode::Call) &&
-                          readOperand<std::uint16_t>(code_, call + 1) == kIfIndex;
+    const std::size_t call = end - kCallLength;
+    const bool isIfCall = regs_.code[call] == static_cast<std::uint8_t>(Opcode::Call) &&
+                          readOperand<std::uint16_t>(regs_.code, call + 1) == kIfIndex;
     if (!isIfCall)
         return false;
     pushErrorCode(error);
-    cursor_ = end;
+    regs_.cursor = end;
     return true;
 }
 
 void Evaluator::opName() {
     const int index = operand<std::uint16_t>();
-    cursor_ += 2;
-    if (index >= book_->nameCount() || book_->name(index).code == model::kNoHandle) {
+    if (index >= regs_.book->nameCount() || regs_.book->name(index).code == model::kNoHandle) {
         pushError(ErrorValue::Name);
         return;
     }
     // The name's code runs inline with the origin of the formula that uses it.
     CellValue mark;
     mark.kind = ValueKind::ReturnMark;
-    const auto position = static_cast<std::int32_t>(cursor_);
+    const auto position = static_cast<std::int32_t>(regs_.cursor);
     std::memcpy(mark.payload, &position, sizeof position);
     push(mark);
-    callers_.push_back(code_);
-    code_ = model::formulaPool().code(book_->name(index).code);
-    cursor_ = 0;
-    ++nameDepth_;
+    regs_.callers.push_back(regs_.code);
+    regs_.code = model::formulaPool().code(regs_.book->name(index).code);
+    regs_.cursor = 0;
+    ++regs_.nameDepth;
 }
 
-void Evaluator::opDiscard() { discard(1); }
+void Evaluator::opDiscard() {
+    discard(1);
+}
 
-// Task variables and loops belong to the task driver, which is not part of cell formulas.
-void Evaluator::opStoreVariable() { fail(); }
-void Evaluator::opLoadVariable() { fail(); }
-void Evaluator::opRunTask() { fail(); }
-void Evaluator::opForTest() { fail(); }
-void Evaluator::opForStep() { fail(); }
+// ---- task instructions: they run through the frame of the running task ------------------
+
+// The slot of the variable the instruction names (its first operand); null, and the run
+// failed, outside a task or for a variable the task does not have.
+CellValue* Evaluator::taskVariable() {
+    CellValue* slot = regs_.frame ? regs_.frame->variable(operand<std::uint16_t>()) : nullptr;
+    if (!slot)
+        fail();
+    return slot;
+}
+
+// A single-cell reference is stored as the cell's value; a range stays a reference.
+void Evaluator::opStoreVariable() {
+    CellValue* slot = taskVariable();
+    if (!slot)
+        return;
+    const ValueKind kind = stack_.size() > regs_.base ? top().kind : ValueKind::Empty;
+    if (kind == ValueKind::CellReference || kind == ValueKind::QualifiedCellReference)
+        dereferenceTop();
+    const CellValue value = takeValue();
+    model::releaseValue(*slot, nullptr);
+    *slot = value;
+}
+
+void Evaluator::opLoadVariable() {
+    if (const CellValue* slot = taskVariable())
+        pushCopy(*slot);
+}
+
+void Evaluator::opRunTask() {
+    if (!regs_.frame || !regs_.frame->runTask(operand<std::uint16_t>()))
+        fail();
+}
+
+// The limit and the increment stay on the stack for the whole loop (increment on top); each
+// pass reads them again as numbers.
+Evaluator::LoopBounds Evaluator::loopBounds() {
+    LoopBounds bounds;
+    bounds.increment = takeNumber();
+    bounds.limit = takeNumber();
+    pushNumber(bounds.limit);
+    pushNumber(bounds.increment);
+    return bounds;
+}
+
+double Evaluator::variableNumber(const CellValue& variable) {
+    pushCopy(variable);
+    return takeNumber();
+}
+
+// Leaves the loop past its end, dropping the limit and the increment, or runs the body.
+void Evaluator::opForTest() {
+    const CellValue* slot = taskVariable();
+    if (!slot)
+        return;
+    const LoopBounds bounds = loopBounds();
+    const double value = variableNumber(*slot);
+    const bool past = (bounds.increment > 0 && value > bounds.limit) ||
+                      (bounds.increment < 0 && value < bounds.limit);
+    if (!past)
+        return;
+    discard(2);
+    regs_.cursor = jumpTarget(Opcode::ForTest, regs_.instruction,
+                              operand<std::int16_t>(sizeof(std::uint16_t)));
+}
+
+// Adds the increment to the variable and goes back to the loop's test.
+void Evaluator::opForStep() {
+    CellValue* slot = taskVariable();
+    if (!slot)
+        return;
+    const double increment = loopBounds().increment;
+    const double value = variableNumber(*slot);
+    model::releaseValue(*slot, nullptr);
+    *slot = CellValue::number(value + increment);
+    regs_.cursor = jumpTarget(Opcode::ForStep, regs_.instruction,
+                              operand<std::int16_t>(sizeof(std::uint16_t)));
+}
 
 } // namespace vexa::formula

@@ -1,5 +1,6 @@
 #include "parser.h"
 
+#include "code_builder.h"
 #include "function_table.h"
 #include "printer.h"
 #include "tokenizer.h"
@@ -14,13 +15,14 @@ using model::ErrorCode;
 constexpr int kMaxNesting = 400;
 
 constexpr int kIfIndex = static_cast<int>(FunctionId::If);
+// The jump form of If stores its argument count plus this.
+constexpr int kJumpFormCount = 10;
+constexpr std::size_t kCallLength = instructionLength(Opcode::Call);
 
 class Parser {
 public:
     Parser(std::u16string_view text, model::Workbook& book, const CompileOptions& options)
-        : tokens_(text, book, options) {
-        code_.reserve(2048);
-    }
+        : tokens_(text, book, options) {}
 
     CompileResult run();
 
@@ -31,14 +33,11 @@ private:
     bool atOperator(Operator op) const {
         return token().kind == TokenKind::Operator && token().op == op;
     }
-
-    void emit(Opcode opcode) { code_.push_back(static_cast<std::uint8_t>(opcode)); }
-    template <class T> void emitOperand(const T& value) {
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
-        code_.insert(code_.end(), bytes, bytes + sizeof value);
-    }
-    void patchJump(std::size_t at, std::size_t offset) {
-        writeOperand(std::span(code_), at + 1, static_cast<std::int16_t>(offset));
+    // The operator of the level that the current token is, if it is one.
+    const OperatorRule* operatorAt(Precedence level) const {
+        if (failed() || token().kind != TokenKind::Operator)
+            return nullptr;
+        return operatorRule(token().op, level);
     }
 
     void expression();
@@ -57,7 +56,7 @@ private:
     void ifCall();
 
     Tokenizer tokens_;
-    std::vector<std::uint8_t> code_;
+    CodeBuilder code_;
     int depth_ = 0;
 };
 
@@ -67,13 +66,12 @@ CompileResult Parser::run() {
     expression();
     if (!failed() && token().kind != TokenKind::End)
         fail(ErrorCode::UnexpectedToken);
-    emit(Opcode::End);
     if (failed()) {
-        releaseCodeContents(code_);
+        code_.discard();
         result.errorOffset = static_cast<int>(tokens_.tokenStart());
         return result;
     }
-    result.code = std::move(code_);
+    result.code = code_.finish();
     return result;
 }
 
@@ -91,86 +89,72 @@ void Parser::expression() {
 // comparison := concatenation { ("=" | "<" | ">" | "<=" | ">=" | "<>") concatenation }
 void Parser::comparison() {
     concatenation();
-    for (;;) {
-        if (failed() || token().kind != TokenKind::Operator)
-            return;
-        Opcode opcode;
-        switch (token().op) {
-        case Operator::Equal: opcode = Opcode::Equal; break;
-        case Operator::Less: opcode = Opcode::Less; break;
-        case Operator::Greater: opcode = Opcode::Greater; break;
-        case Operator::LessOrEqual: opcode = Opcode::LessOrEqual; break;
-        case Operator::GreaterOrEqual: opcode = Opcode::GreaterOrEqual; break;
-        case Operator::NotEqual: opcode = Opcode::NotEqual; break;
-        default: return;
-        }
+    while (const OperatorRule* rule = operatorAt(Precedence::Comparison)) {
         tokens_.next();
         concatenation();
-        emit(opcode);
+        code_.emit(rule->opcode);
     }
 }
 
 // concatenation := additive { "&" additive }
 void Parser::concatenation() {
     additive();
-    while (!failed() && atOperator(Operator::Ampersand)) {
+    while (const OperatorRule* rule = operatorAt(Precedence::Concatenation)) {
         tokens_.next();
         additive();
-        emit(Opcode::Concatenate);
+        code_.emit(rule->opcode);
     }
 }
 
 // additive := multiplicative { ("+" | "-") multiplicative }
 void Parser::additive() {
     multiplicative();
-    while (!failed() && (atOperator(Operator::Plus) || atOperator(Operator::Minus))) {
-        const Opcode opcode = atOperator(Operator::Plus) ? Opcode::Add : Opcode::Subtract;
+    while (const OperatorRule* rule = operatorAt(Precedence::Additive)) {
         tokens_.next();
         multiplicative();
-        emit(opcode);
+        code_.emit(rule->opcode);
     }
 }
 
 // multiplicative := power { ("*" | "/") power }
 void Parser::multiplicative() {
     power();
-    while (!failed() && (atOperator(Operator::Star) || atOperator(Operator::Slash))) {
-        const Opcode opcode = atOperator(Operator::Star) ? Opcode::Multiply : Opcode::Divide;
+    while (const OperatorRule* rule = operatorAt(Precedence::Multiplicative)) {
         tokens_.next();
         power();
-        emit(opcode);
+        code_.emit(rule->opcode);
     }
 }
 
 // power := percent { "^" percent }      (left-associative: 2^3^2 is 64)
 void Parser::power() {
     percent();
-    while (!failed() && atOperator(Operator::Caret)) {
+    while (const OperatorRule* rule = operatorAt(Precedence::Power)) {
         tokens_.next();
         percent();
-        emit(Opcode::Power);
+        code_.emit(rule->opcode);
     }
 }
 
 // percent := sign { "%" }
 void Parser::percent() {
     sign();
-    while (!failed() && atOperator(Operator::Percent)) {
+    while (const OperatorRule* rule = operatorAt(Precedence::Percent)) {
         tokens_.next();
-        emit(Opcode::Percent);
+        code_.emit(rule->opcode);
     }
 }
 
 // sign := { "+" | "-" } primary      (the signs apply innermost first)
 void Parser::sign() {
     std::vector<Opcode> signs;
-    while (!failed() && (atOperator(Operator::Plus) || atOperator(Operator::Minus))) {
-        signs.push_back(atOperator(Operator::Plus) ? Opcode::UnaryPlus : Opcode::UnaryMinus);
+    while (const OperatorRule* rule = operatorAt(Precedence::Sign)) {
+        signs.push_back(rule->opcode);
         tokens_.next();
     }
     primary();
     for (auto it = signs.rbegin(); it != signs.rend() && !failed(); ++it)
-        emit(*it);
+        code_.emit(*it);
 }
 
 // primary := number | boolean | date | error | "(" expression ")" | reference | text
@@ -180,55 +164,55 @@ void Parser::primary() {
         return;
     const Token& t = token();
     switch (t.kind) {
-    case TokenKind::End: fail(ErrorCode::UnexpectedEndOfFormula); return;
+    case TokenKind::End:
+        fail(ErrorCode::UnexpectedEndOfFormula);
+        return;
     case TokenKind::Number:
-        emit(Opcode::Number);
-        emitOperand(t.number);
+        code_.emit(Opcode::Number, t.number);
         break;
     case TokenKind::Boolean:
-        emit(Opcode::Boolean);
-        emitOperand(static_cast<std::uint8_t>(t.integer));
+        code_.emit(Opcode::Boolean, static_cast<std::uint8_t>(t.integer));
         break;
     case TokenKind::DateTime:
-        emit(Opcode::DateTime);
-        emitOperand(t.number);
+        code_.emit(Opcode::DateTime, t.number);
         break;
     case TokenKind::ErrorLiteral:
-        emit(Opcode::ErrorValue);
-        emitOperand(static_cast<std::uint16_t>(t.integer));
+        code_.emit(Opcode::ErrorValue, static_cast<std::uint16_t>(t.integer));
         break;
     case TokenKind::CellReference:
-        emit(Opcode::CellReference);
-        emitOperand(t.reference.area.first);
+        code_.emit(Opcode::CellReference, t.reference.area.first);
         break;
     case TokenKind::RangeReference:
-        emit(Opcode::RangeReference);
-        emitOperand(t.reference.area);
+        code_.emit(Opcode::RangeReference, t.reference.area);
         break;
     case TokenKind::String: {
         const std::int32_t handle = model::stringPool().addText(t.text);
         if (handle == model::kNoHandle)
             return;
-        emit(Opcode::Text);
-        emitOperand(handle);
+        code_.emit(Opcode::Text, handle);
         break;
     }
     case TokenKind::DefinedName:
-        emit(Opcode::Name);
-        emitOperand(static_cast<std::uint16_t>(t.integer));
+        code_.emit(Opcode::Name, static_cast<std::uint16_t>(t.integer));
         break;
     case TokenKind::TaskVariable:
         if (!tokens_.taskMode()) {
             fail(ErrorCode::UnexpectedToken);
             return;
         }
-        emit(Opcode::LoadVariable);
-        emitOperand(static_cast<std::uint16_t>(t.integer));
+        code_.emit(Opcode::LoadVariable, static_cast<std::uint16_t>(t.integer));
         break;
-    case TokenKind::TaskName: return; // ends the expression; the caller reports what follows
-    case TokenKind::Function: functionCall(t.integer); return;
-    case TokenKind::SheetPrefix: qualifiedReference(); return;
-    case TokenKind::UnclassifiedName: fail(ErrorCode::UnknownName); return;
+    case TokenKind::TaskName:
+        return; // ends the expression; the caller reports what follows
+    case TokenKind::Function:
+        functionCall(t.integer);
+        return;
+    case TokenKind::SheetPrefix:
+        qualifiedReference();
+        return;
+    case TokenKind::UnclassifiedName:
+        fail(ErrorCode::UnknownName);
+        return;
     case TokenKind::Operator:
         if (t.op == Operator::OpenParen) {
             parenthesised();
@@ -237,7 +221,9 @@ void Parser::primary() {
         fail(t.op == Operator::CloseParen ? ErrorCode::RedundantParenthesis
                                           : ErrorCode::UnexpectedToken);
         return;
-    default: fail(ErrorCode::UnexpectedToken); return;
+    default:
+        fail(ErrorCode::UnexpectedToken);
+        return;
     }
     tokens_.next();
 }
@@ -251,7 +237,7 @@ void Parser::parenthesised() {
         fail(ErrorCode::CloseParenthesisMissing);
         return;
     }
-    emit(Opcode::Parentheses);
+    code_.emit(Opcode::Parentheses);
     tokens_.next();
 }
 
@@ -281,8 +267,7 @@ void Parser::qualifiedReference() {
     ref.area = token().reference.area;
     if (!range)
         ref.area.second = CellRef{};
-    emit(range ? Opcode::QualifiedRange : Opcode::QualifiedCell);
-    emitOperand(ref);
+    code_.emit(range ? Opcode::QualifiedRange : Opcode::QualifiedCell, ref);
     tokens_.next();
 }
 
@@ -307,9 +292,7 @@ void Parser::functionCall(int index) {
     const int count = arguments(index);
     if (failed())
         return;
-    emit(Opcode::Call);
-    emitOperand(static_cast<std::uint16_t>(index));
-    emitOperand(static_cast<std::uint8_t>(count));
+    code_.emit(Opcode::Call, static_cast<std::uint16_t>(index), static_cast<std::uint8_t>(count));
 }
 
 // Parses the rest of an argument list up to and including ")", checking the count against
@@ -353,18 +336,13 @@ void Parser::ifCall() {
             if (failed())
                 return;
             if (count == 1) {
-                falseJump = code_.size();
-                emit(Opcode::JumpIfFalse);
-                emitOperand(std::int16_t{0});
+                falseJump = code_.emitJump(Opcode::JumpIfFalse);
             } else if (count == 2) {
-                patchJump(falseJump, code_.size() - falseJump);
-                endJump = code_.size();
-                emit(Opcode::Jump);
-                emitOperand(std::int16_t{0});
+                endJump = code_.emitJump(Opcode::Jump);
+                code_.patchTarget(falseJump, code_.size());
             } else if (count == 3) {
-                emit(Opcode::Jump);
-                emitOperand(std::int16_t{3});
-                patchJump(endJump, code_.size() - endJump);
+                const std::size_t overCall = code_.emitJump(Opcode::Jump);
+                code_.patchTarget(overCall, code_.size() + kCallLength);
             }
             if (token().kind != TokenKind::ListSeparator)
                 break;
@@ -383,50 +361,32 @@ void Parser::ifCall() {
         fail(ErrorCode::CloseParenthesisMissing);
         return;
     }
-    if (count == 2)
-        patchJump(endJump, 3);
+    code_.patchTarget(endJump, code_.size() + kCallLength);
     tokens_.next();
-    emit(Opcode::Call);
-    emitOperand(static_cast<std::uint16_t>(kIfIndex));
-    emitOperand(static_cast<std::uint8_t>(count + 10));
+    code_.emit(Opcode::Call, static_cast<std::uint16_t>(kIfIndex),
+               static_cast<std::uint8_t>(count + kJumpFormCount));
 }
 
 } // namespace
 
-namespace {
+Separators regionalSeparators() {
+    const display::LocaleSettings& settings = display::localeSettings();
+    return Separators{settings.decimalSeparator, settings.listSeparator};
+}
 
-// Task code is written with "." and ","; the regional settings are switched for the duration
-// of its compilation, since the literal readers follow them.
-class TaskSeparators {
-public:
-    explicit TaskSeparators(bool taskMode) : active_(taskMode) {
-        if (!active_)
-            return;
-        saved_ = display::localeSettings();
-        display::LocaleSettings task = saved_;
-        task.decimalSeparator = u'.';
-        task.listSeparator = u',';
-        display::setLocaleSettings(task);
-    }
-    ~TaskSeparators() {
-        if (active_)
-            display::setLocaleSettings(saved_);
-    }
-    TaskSeparators(const TaskSeparators&) = delete;
-    TaskSeparators& operator=(const TaskSeparators&) = delete;
-
-private:
-    bool active_;
-    display::LocaleSettings saved_;
-};
-
-} // namespace
+CompileOptions taskOptions(const FormulaOrigin& origin, const TaskScope* scope) {
+    CompileOptions options;
+    options.origin = origin;
+    options.taskMode = true;
+    options.taskScope = scope;
+    options.separators = kTaskSeparators;
+    return options;
+}
 
 CompileResult compile(std::u16string_view text, model::Workbook& book,
                       const CompileOptions& options) {
     if (!text.empty() && text.front() == u'=')
         text.remove_prefix(1);
-    const TaskSeparators separators(options.taskMode);
     if (model::errorPending()) {
         CompileResult refused;
         refused.errorOffset = 0;
@@ -447,10 +407,7 @@ std::int32_t compileToPool(std::u16string_view text, model::Workbook& book,
     const CompileResult result = compile(text, book, options);
     if (!result.ok())
         return model::kNoHandle;
-    const std::int32_t handle = model::formulaPool().addCode(result.code);
-    if (handle == model::kNoHandle)
-        releaseCodeContents(result.code);
-    return handle;
+    return addCodeToPool(result.code);
 }
 
 int defineName(model::Workbook& book, std::u16string_view name, std::u16string_view text,
@@ -482,7 +439,7 @@ std::u16string formulaCellText(std::int32_t record) {
     const model::Workbook* book = model::currentWorkbook();
     if (!book || formula.code == model::kNoHandle)
         return u"=!!Err";
-    const FormulaOrigin origin{formula.row, formula.column, formula.sheet};
+    const FormulaOrigin origin = formula.origin();
     // Showing a formula is no command: a failure to print must not touch a pending error.
     const model::ErrorCode pending = model::currentError();
     const auto text = printFormula(model::formulaPool().code(formula.code), origin, *book);

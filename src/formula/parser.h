@@ -7,6 +7,7 @@
 #include "display/display.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,13 +23,26 @@ public:
     virtual int findTask(std::u16string_view name) const = 0;
 };
 
-// Cell formulas use the regional decimal and list separators; task code always uses "." and
-// "," so that it reads the same on every device.
+// The characters that end the whole part of a number and that separate arguments.
+struct Separators {
+    char16_t decimal = u'.';
+    char16_t list = u',';
+};
+// Task code is written with "." and "," whatever the region, so that it reads the same on
+// every device; cell formulas use the regional separators.
+inline constexpr Separators kTaskSeparators{u'.', u','};
+Separators regionalSeparators();
+
 struct CompileOptions {
     FormulaOrigin origin;
     bool taskMode = false;
     const TaskScope* taskScope = nullptr;
+    // The separators of the text; without them, the regional ones.
+    std::optional<Separators> separators;
 };
+
+// Options for task code compiled at an origin: task mode with the task separators.
+CompileOptions taskOptions(const FormulaOrigin& origin, const TaskScope* scope);
 
 struct CompileResult {
     std::vector<std::uint8_t> code; // instructions ending with End; empty on failure

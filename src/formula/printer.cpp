@@ -1,6 +1,7 @@
 #include "printer.h"
 
 #include "function_table.h"
+#include "operators.h"
 #include "reference.h"
 
 #include <vector>
@@ -11,36 +12,15 @@ namespace {
 // Code from files is not trusted to be shallow; beyond this the text is refused as too complex.
 constexpr int kMaxDepth = 400;
 
-enum Level { Comparison, Concatenation, Additive, Multiplicative, Power, Percent, Sign, Primary };
-
-const char16_t* binaryOperatorText(Opcode opcode, Level level) {
-    switch (level) {
-    case Comparison:
-        switch (opcode) {
-        case Opcode::Equal: return u"=";
-        case Opcode::Less: return u"<";
-        case Opcode::Greater: return u">";
-        case Opcode::LessOrEqual: return u"<=";
-        case Opcode::GreaterOrEqual: return u">=";
-        case Opcode::NotEqual: return u"<>";
-        default: return nullptr;
-        }
-    case Concatenation: return opcode == Opcode::Concatenate ? u"&" : nullptr;
-    case Additive:
-        return opcode == Opcode::Add ? u"+" : opcode == Opcode::Subtract ? u"-" : nullptr;
-    case Multiplicative:
-        return opcode == Opcode::Multiply ? u"*" : opcode == Opcode::Divide ? u"/" : nullptr;
-    case Power: return opcode == Opcode::Power ? u"^" : nullptr;
-    default: return nullptr;
-    }
+// The text of an operator of the level, or null when the opcode is none there.
+const char16_t* operatorText(Opcode opcode, Precedence level) {
+    const OperatorRule* rule = operatorRule(opcode);
+    return rule && rule->level == level ? rule->text.data() : nullptr;
 }
 
 bool isBinaryOperator(Opcode opcode) {
-    for (Level level : {Comparison, Concatenation, Additive, Multiplicative, Power}) {
-        if (binaryOperatorText(opcode, level))
-            return true;
-    }
-    return false;
+    const OperatorRule* rule = operatorRule(opcode);
+    return rule && rule->level <= Precedence::Power;
 }
 
 std::u16string quotedText(std::u16string_view text) {
@@ -59,12 +39,12 @@ std::u16string quotedText(std::u16string_view text) {
 bool joinsIntoDate(std::u16string_view left, std::u16string_view joined) {
     const char16_t decimal = display::localeSettings().decimalSeparator;
     for (std::size_t start = 0; start < left.size(); ++start) {
-        const bool tokenStart = start == 0 || !(isNameCharacter(left[start - 1]) ||
-                                                left[start - 1] == u'$' ||
-                                                left[start - 1] == decimal);
+        const bool tokenStart =
+            start == 0 || !(isNameCharacter(left[start - 1]) || left[start - 1] == u'$' ||
+                            left[start - 1] == decimal);
         if (!isDigit(left[start]) || !tokenStart)
             continue;
-        const display::DateTimeLiteral date = display::readDateTimeLiteral(joined, start);
+        const display::DateTimeLiteral date = display::readDateTimeLiteral(joined, start, decimal);
         const bool runsIn = date.status == display::LiteralStatus::Invalid ||
                             (date.status == display::LiteralStatus::Read && date.end > left.size());
         if (runsIn)
@@ -85,7 +65,7 @@ public:
     }
 
     std::optional<std::u16string> run() {
-        std::u16string text = u"=" + level(Comparison);
+        std::u16string text = u"=" + level(Precedence::Comparison);
         if (tooComplex_ || text.size() > kMaxFormulaText) {
             model::setError(model::ErrorCode::FormulaTooComplex);
             return std::nullopt;
@@ -99,8 +79,8 @@ private:
     std::size_t operandAt() const { return starts_[current_] + 1; }
     template <class T> T operand() const { return readOperand<T>(code_, operandAt()); }
 
-    std::u16string level(Level at);
-    std::u16string binary(Level at);
+    std::u16string level(Precedence at);
+    std::u16string binary(Precedence at);
     std::u16string primary();
     std::u16string call();
 
@@ -114,29 +94,28 @@ private:
     bool tooComplex_ = false;
 };
 
-std::u16string Printer::level(Level at) {
+std::u16string Printer::level(Precedence at) {
     if (tooComplex_ || ++depth_ > kMaxDepth) {
         tooComplex_ = true;
         --depth_;
         return {};
     }
     std::u16string text;
-    if (at <= Power) {
+    if (at <= Precedence::Power) {
         text = binary(at);
-    } else if (at == Percent) {
-        if (!exhausted() && opcode() == Opcode::Percent) {
+    } else if (at == Precedence::Percent) {
+        if (const char16_t* percent = exhausted() ? nullptr : operatorText(opcode(), at)) {
             --current_;
-            text = level(Percent) + u"%";
+            text = level(Precedence::Percent) + percent;
         } else {
-            text = level(Sign);
+            text = level(Precedence::Sign);
         }
-    } else if (at == Sign) {
-        if (!exhausted() && (opcode() == Opcode::UnaryPlus || opcode() == Opcode::UnaryMinus)) {
-            const char16_t sign = opcode() == Opcode::UnaryPlus ? u'+' : u'-';
+    } else if (at == Precedence::Sign) {
+        if (const char16_t* sign = exhausted() ? nullptr : operatorText(opcode(), at)) {
             --current_;
-            text = sign + level(Sign);
+            text = sign + level(Precedence::Sign);
         } else {
-            text = level(Primary);
+            text = level(Precedence::Primary);
         }
     } else {
         text = primary();
@@ -147,11 +126,11 @@ std::u16string Printer::level(Level at) {
 
 // Left-associative levels: the last operator of the level is the outermost, so its right
 // operand is printed first, then the rest of the chain to its left.
-std::u16string Printer::binary(Level at) {
-    const Level next = static_cast<Level>(at + 1);
+std::u16string Printer::binary(Precedence at) {
+    const auto next = static_cast<Precedence>(static_cast<int>(at) + 1);
     if (exhausted())
         return level(next);
-    const char16_t* text = binaryOperatorText(opcode(), at);
+    const char16_t* text = operatorText(opcode(), at);
     if (!text)
         return level(next);
     const Opcode op = opcode();
@@ -175,7 +154,7 @@ std::u16string Printer::primary() {
     // Code converted from files may nest a lower-precedence operation as a right operand
     // without a parentheses marker; printing it in parentheses keeps its meaning.
     if (isBinaryOperator(op))
-        return u"(" + level(Comparison) + u")";
+        return u"(" + level(Precedence::Comparison) + u")";
     if (op == Opcode::Call)
         return call();
     std::u16string text;
@@ -183,18 +162,30 @@ std::u16string Printer::primary() {
     case Opcode::Number:
         text = display::valueToText(model::CellValue::number(operand<double>()));
         break;
-    case Opcode::DateTime: text = display::dateToText(operand<double>()); break;
+    case Opcode::DateTime:
+        text = display::dateToText(operand<double>());
+        break;
     case Opcode::Text:
         text = quotedText(model::stringPool().text(operand<std::int32_t>()));
         break;
-    case Opcode::Boolean: text = operand<std::uint8_t>() ? u"true" : u"false"; break;
-    case Opcode::ErrorValue: text = model::errorValueText(operand<std::uint16_t>()); break;
+    case Opcode::Boolean:
+        text = operand<std::uint8_t>() ? u"true" : u"false";
+        break;
+    case Opcode::ErrorValue:
+        text = model::errorValueText(operand<std::uint16_t>());
+        break;
     case Opcode::InvalidQualifiedCell:
     case Opcode::InvalidQualifiedRange:
     case Opcode::InvalidCell:
-    case Opcode::InvalidRange: text = u"!!Ref"; break;
-    case Opcode::CellReference: appendCellText(text, operand<CellRef>(), origin_); break;
-    case Opcode::RangeReference: appendRangeText(text, operand<RangeRef>(), origin_); break;
+    case Opcode::InvalidRange:
+        text = u"!!Ref";
+        break;
+    case Opcode::CellReference:
+        appendCellText(text, operand<CellRef>(), origin_);
+        break;
+    case Opcode::RangeReference:
+        appendRangeText(text, operand<RangeRef>(), origin_);
+        break;
     case Opcode::QualifiedCell:
     case Opcode::QualifiedRange: {
         const auto ref = operand<QualifiedRef>();
@@ -212,8 +203,10 @@ std::u16string Printer::primary() {
     }
     case Opcode::Parentheses:
         --current_;
-        return u"(" + level(Comparison) + u")";
-    default: text = u"!!Err"; break;
+        return u"(" + level(Precedence::Comparison) + u")";
+    default:
+        text = u"!!Err";
+        break;
     }
     --current_;
     return text;
@@ -233,7 +226,7 @@ std::u16string Printer::call() {
         while (jumpForm && !exhausted() &&
                (opcode() == Opcode::Jump || opcode() == Opcode::JumpIfFalse))
             --current_;
-        const std::u16string argument = level(Comparison);
+        const std::u16string argument = level(Precedence::Comparison);
         arguments = k == 0 ? argument : argument + listSeparator_ + arguments;
     }
     const std::u16string name = entry && entry->name ? model::utf16FromUtf8(entry->name) : u"!!Err";

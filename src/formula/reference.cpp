@@ -83,8 +83,6 @@ std::optional<std::u16string> sheetName(const model::Workbook& book, int bookInd
 
 } // namespace
 
-bool isAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool isNameLetter(char16_t c) {
     return isAsciiLetter(c) || (c >= 0xC0 && c != 0xD7 && c != 0xF7 && !(c >= 0x2000 && c < 0x2070) &&
                                 c != 0x3000 && c != 0xFEFF && !(c >= 0xD800 && c < 0xE000));

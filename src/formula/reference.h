@@ -23,8 +23,8 @@ struct Cursor {
     bool atEnd() const { return position >= text.size(); }
 };
 
-bool isAsciiLetter(char16_t c);
-bool isDigit(char16_t c);
+using model::isAsciiLetter;
+using model::isDigit;
 // Letters of names and unquoted sheet names: ASCII letters and the letters above Latin-1.
 bool isNameLetter(char16_t c);
 bool isNameCharacter(char16_t c);

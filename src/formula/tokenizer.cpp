@@ -11,11 +11,6 @@ namespace {
 constexpr std::array<std::u16string_view, 10> kKeywords = {
     u"if", u"then", u"else", u"end", u"while", u"do", u"elsif", u"for", u"to", u"step"};
 
-bool isSpace(char16_t c) {
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f' ||
-           c == 0xA0 || c == 0x3000;
-}
-
 // Restores the error slot to what it was before a tentative read.
 void restoreError(model::ErrorCode saved) {
     model::clearError();
@@ -25,11 +20,9 @@ void restoreError(model::ErrorCode saved) {
 
 } // namespace
 
-Tokenizer::Tokenizer(std::u16string_view text, model::Workbook& book,
-                     const CompileOptions& options)
+Tokenizer::Tokenizer(std::u16string_view text, model::Workbook& book, const CompileOptions& options)
     : cursor_{text, 0}, book_(book), options_(options),
-      decimalSeparator_(display::localeSettings().decimalSeparator),
-      listSeparator_(display::localeSettings().listSeparator) {}
+      separators_(options.separators.value_or(regionalSeparators())) {}
 
 void Tokenizer::next() {
     token_ = Token{};
@@ -50,11 +43,11 @@ void Tokenizer::next() {
                                              : TokenKind::CellReference);
     } else if (isNameLetter(c) || c == u'_' || c == u'\'' || c == u'[') {
         readName();
-    } else if (isDigit(c) || c == decimalSeparator_) {
+    } else if (isDigit(c) || c == separators_.decimal) {
         readNumberOrDate();
     } else if (c == u'"') {
         readString();
-    } else if (c == listSeparator_) {
+    } else if (c == separators_.list) {
         ++cursor_.position;
         setKind(TokenKind::ListSeparator);
     } else {
@@ -64,7 +57,7 @@ void Tokenizer::next() {
 
 void Tokenizer::skipSpaceAndComments() {
     for (;;) {
-        while (!cursor_.atEnd() && isSpace(cursor_.peek()))
+        while (!cursor_.atEnd() && model::isSpace(cursor_.peek()))
             ++cursor_.position;
         if (!options_.taskMode || cursor_.peek() != u'\'')
             return;
@@ -93,9 +86,10 @@ void Tokenizer::readErrorLiteral() {
 bool Tokenizer::readOperator() {
     static constexpr std::u16string_view kSingles = u"+-*/()&=!^%><";
     static constexpr Operator kSingleOperators[] = {
-        Operator::Plus,      Operator::Minus, Operator::Star,  Operator::Slash, Operator::OpenParen,
-        Operator::CloseParen, Operator::Ampersand, Operator::Equal, Operator::Bang, Operator::Caret,
-        Operator::Percent,   Operator::Greater, Operator::Less};
+        Operator::Plus,      Operator::Minus,      Operator::Star,      Operator::Slash,
+        Operator::OpenParen, Operator::CloseParen, Operator::Ampersand, Operator::Equal,
+        Operator::Bang,      Operator::Caret,      Operator::Percent,   Operator::Greater,
+        Operator::Less};
     const char16_t c = cursor_.peek();
     const std::size_t which = kSingles.find(c);
     if (which == std::u16string_view::npos || c == u'\0')
@@ -166,7 +160,8 @@ bool Tokenizer::classifyWord(std::u16string_view word) {
             return true;
         }
     }
-    if (const int name = book_.findName(word); name >= 0 && book_.name(name).code != model::kNoHandle) {
+    if (const int name = book_.findName(word);
+        name >= 0 && book_.name(name).code != model::kNoHandle) {
         token_.integer = name;
         setKind(TokenKind::DefinedName);
         return true;
@@ -193,7 +188,8 @@ void Tokenizer::readSheetPrefixToken() {
 
 // Numbers and date/time literals read exactly as typed input reads them.
 void Tokenizer::readNumberOrDate() {
-    const display::DateTimeLiteral date = display::readDateTimeLiteral(cursor_.text, cursor_.position);
+    const display::DateTimeLiteral date =
+        display::readDateTimeLiteral(cursor_.text, cursor_.position, separators_.decimal);
     if (date.status == display::LiteralStatus::Invalid) {
         model::setError(model::ErrorCode::InvalidDateTime);
         return;
@@ -204,7 +200,8 @@ void Tokenizer::readNumberOrDate() {
         setKind(TokenKind::DateTime);
         return;
     }
-    const display::NumberLiteral number = display::readNumberLiteral(cursor_.text, cursor_.position);
+    const display::NumberLiteral number =
+        display::readNumberLiteral(cursor_.text, cursor_.position, separators_.decimal);
     if (number.status == display::LiteralStatus::Absent) {
         model::setError(model::ErrorCode::UnexpectedCharacter);
         return;

@@ -1,6 +1,7 @@
 #pragma once
 // The tokenizer of formula and task text. Used by the parser only.
 
+#include "operators.h"
 #include "parser.h"
 #include "reference.h"
 
@@ -28,31 +29,12 @@ enum class TokenKind {
     Keyword,
 };
 
-enum class Operator {
-    Plus,
-    Minus,
-    Star,
-    Slash,
-    OpenParen,
-    CloseParen,
-    Ampersand,
-    Equal,
-    Bang,
-    Caret,
-    Percent,
-    Greater,
-    Less,
-    GreaterOrEqual,
-    LessOrEqual,
-    NotEqual,
-};
-
 enum class Keyword { If, Then, Else, End, While, Do, Elsif, For, To, Step };
 
 struct Token {
     TokenKind kind = TokenKind::End;
-    double number = 0;        // Number, DateTime
-    int integer = 0;          // Boolean, ErrorLiteral, Function, DefinedName, TaskVariable, TaskName
+    double number = 0; // Number, DateTime
+    int integer = 0;   // Boolean, ErrorLiteral, Function, DefinedName, TaskVariable, TaskName
     Operator op = Operator::Plus;
     Keyword keyword = Keyword::If;
     ParsedReference reference; // CellReference, RangeReference
@@ -86,8 +68,7 @@ private:
     Cursor cursor_;
     model::Workbook& book_;
     CompileOptions options_;
-    char16_t decimalSeparator_;
-    char16_t listSeparator_;
+    Separators separators_;
     Token token_;
     std::size_t tokenStart_ = 0;
 };

@@ -196,16 +196,8 @@ void atan2(Evaluator& e) {
         e.pushNumber(std::atan2(y, x));
 }
 
-void power(Evaluator& e) {
-    const double exponent = e.takeNumber();
-    const double base = e.takeNumber();
-    if (!e.takePendingError())
-        return;
-    if (base == 0 && exponent == 0)
-        e.pushError(ErrorValue::Num);
-    else
-        e.pushNumber(base == 0 ? 0 : std::pow(base, exponent));
-}
+// The same rule as the operator "^".
+void power(Evaluator& e) { e.power(); }
 
 void mod(Evaluator& e) {
     const double divisor = e.takeNumber();

@@ -177,20 +177,30 @@ CellValue duplicateValue(const CellValue& value, int column, int row, int sheet,
     }
     if (value.kind != ValueKind::FormulaLink)
         return value;
-    const std::int32_t copy = formulaStore().create();
-    if (copy == kNoHandle)
-        return CellValue::empty();
     const Formula& source = formulaStore()[value.asInteger()];
-    Formula& record = formulaStore()[copy];
-    record.result = duplicateValue(source.result, column, row, sheet, nullptr);
-    record.code = source.code;
-    formulaPool().addRef(record.code);
-    record.row = static_cast<std::uint16_t>(row);
-    record.column = static_cast<std::int16_t>(column);
-    record.sheet = static_cast<std::uint16_t>(sheet);
-    if (chain)
-        chain->append(copy);
-    return CellValue::formulaLink(copy);
+    formulaPool().addRef(source.code);
+    const CellValue copy =
+        newFormulaValue(source.code, FormulaOrigin{row, column, sheet},
+                        duplicateValue(source.result, column, row, sheet, nullptr));
+    if (chain && copy.kind == ValueKind::FormulaLink)
+        chain->append(copy.asInteger());
+    return copy;
+}
+
+CellValue newFormulaValue(std::int32_t code, const FormulaOrigin& origin, CellValue result) {
+    const std::int32_t handle = formulaStore().create();
+    if (handle == kNoHandle) {
+        formulaPool().release(code);
+        releaseValue(result, nullptr);
+        return CellValue::empty();
+    }
+    Formula& record = formulaStore()[handle];
+    record.result = result;
+    record.code = code;
+    record.row = static_cast<std::uint16_t>(origin.row);
+    record.column = static_cast<std::int16_t>(origin.column);
+    record.sheet = static_cast<std::uint16_t>(origin.sheet);
+    return CellValue::formulaLink(handle);
 }
 
 } // namespace vexa::model

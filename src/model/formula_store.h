@@ -97,6 +97,13 @@ private:
     std::vector<std::int32_t> previous_; // by handle; kNoHandle when the record is not chained
 };
 
+// A new formula record for the cell at origin, as a FormulaLink value. The record takes over
+// one reference to code that the caller holds (a block fresh from addCode has exactly that
+// one; a caller sharing a block adds a reference first) and owns result. When no record can
+// be made both are released and the value is Empty.
+CellValue newFormulaValue(std::int32_t code, const FormulaOrigin& origin,
+                          CellValue result = CellValue::empty());
+
 // Releases what a value holds (a text reference; a formula record with its result and code,
 // unlinked from the chain when one is given) and leaves it Empty.
 void releaseValue(CellValue& value, RecalcChain* chain);

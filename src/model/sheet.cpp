@@ -1,6 +1,7 @@
 #include "sheet.h"
 
 #include "pool.h"
+#include "text.h"
 #include "workbook.h"
 
 #include <algorithm>
@@ -76,12 +77,7 @@ void Sheet::textAt(int column, int row, std::u16string& out) const {
     CellValue value;
     valueAt(column, row, value);
     out = displayText(book_, value, displayStyle(column, row), 100);
-    // A cell task keeps its icon and program after the visible text.
-    if (out.find(u"#Task:") != std::u16string::npos) {
-        const std::size_t icon = out.find(u"#Icon:");
-        if (icon != std::u16string::npos)
-            out.resize(icon);
-    }
+    out.resize(visibleCellText(out).size());
 }
 
 int Sheet::lastRow(int column) const {

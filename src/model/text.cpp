@@ -139,4 +139,12 @@ int compareTexts(std::u16string_view a, std::u16string_view b, bool caseSensitiv
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
+std::u16string_view visibleCellText(std::u16string_view text) {
+    const std::size_t task = text.find(u"#Task:");
+    if (task == std::u16string_view::npos)
+        return text;
+    const std::size_t icon = text.find(u"#Icon:");
+    return text.substr(0, icon != std::u16string_view::npos ? icon : task);
+}
+
 } // namespace vexa::model

@@ -19,4 +19,23 @@ bool equalsIgnoringCase(std::u16string_view a, std::u16string_view b);
 // -1, 0 or 1: unit by unit (folded unless case matters), a text that begins the other first.
 int compareTexts(std::u16string_view a, std::u16string_view b, bool caseSensitive);
 
+// Character classes shared by everything that reads typed text (formulas and cell input), so
+// a pasted value reads the same in both.
+constexpr bool isDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+constexpr bool isAsciiLetter(char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+// Blanks between tokens: the ASCII blanks, the no-break space and the ideographic space.
+constexpr bool isSpace(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f' ||
+           c == 0xA0 || c == 0x3000;
+}
+
+// The part of a cell text that the cell shows and formulas see. A text carrying a cell task
+// ("#Task:" anywhere) shows what stands before its first "#Icon:", or, without an icon,
+// before "#Task:"; any other text is shown whole.
+std::u16string_view visibleCellText(std::u16string_view text);
+
 } // namespace vexa::model

@@ -13,7 +13,7 @@ enum class ValueKind : std::uint8_t {
     Empty = 0,
     Boolean = 1,
     Error = 2,
-    Text = 3,        // StringPool handle; -1 is the empty text
+    Text = 3, // StringPool handle; -1 is the empty text
     Number = 4,
     FormulaLink = 5, // handle of the cell's Formula record
     CellReference = 6,
@@ -104,6 +104,13 @@ struct Cell {
     bool isVacant() const { return !isUsed(); }
 };
 
+// The cell a formula belongs to; relative references in its code count from here.
+struct FormulaOrigin {
+    int row = 0;
+    int column = 0;
+    int sheet = 0;
+};
+
 struct Formula {
     CellValue result;      // cached result; a Text result holds its own reference
     std::uint16_t row = 0; // the owning cell (the formula's origin)
@@ -112,6 +119,8 @@ struct Formula {
     std::int32_t code = kNoHandle; // FormulaPool handle of the compiled code
     std::int32_t next = kNoHandle; // next record of the recalculation chain
     std::uint8_t flags = 0;        // recalculation marks
+
+    FormulaOrigin origin() const { return FormulaOrigin{row, column, sheet}; }
 };
 
 // A rectangle of cells, corners inclusive.

@@ -815,17 +815,13 @@ void Reader::storeEntry(model::Sheet& sheet, int column, int row, const Entry& e
         sheet.writeCell(column, row, model::Cell{ownedValue(entry.value), style});
         return;
     }
-    const std::int32_t handle = model::formulaStore().create();
-    if (handle == model::kNoHandle)
-        return;
-    model::Formula& record = model::formulaStore()[handle];
-    record.result = ownedValue(entry.value);
-    record.row = static_cast<std::uint16_t>(row);
-    record.column = static_cast<std::int16_t>(column);
-    record.sheet = static_cast<std::uint16_t>(sheet.index());
-    record.code = codes_.at(entry.code);
-    model::formulaPool().addRef(record.code);
-    sheet.writeCell(column, row, model::Cell{CellValue::formulaLink(handle), style});
+    const std::int32_t code = codes_.at(entry.code);
+    model::formulaPool().addRef(code);
+    const CellValue formula =
+        model::newFormulaValue(code, model::FormulaOrigin{row, column, sheet.index()},
+                               ownedValue(entry.value));
+    if (formula.kind == ValueKind::FormulaLink)
+        sheet.writeCell(column, row, model::Cell{formula, style});
 }
 
 bool Reader::readRow(RecordData& data) {

@@ -148,6 +148,24 @@ TEST_F(TypedInput, NumbersPercentagesAndBooleans) {
     expectAll(test::unitedStates(), cases);
 }
 
+// Typed input skips the same blanks as formula text, so a value pasted with a vertical tab,
+// form feed, no-break space or ideographic space around it is still a value.
+TEST_F(TypedInput, BlanksAreThoseOfFormulaText) {
+    const InputCase cases[] = {
+        {u"\v12", Is::Number, 12},
+        {u"\f12", Is::Number, 12},
+        {u"\u00a012", Is::Number, 12},
+        {u"\u300012\u3000", Is::Number, 12},
+        {u"-\u00a012", Is::Number, -12},
+        {u"12\u3000%", Is::Number, 0.12, kPercentFormat},
+        {u"\u00a0true", Is::Boolean, 1},
+        {u"\u2003"
+         u"12",
+         Is::Text}, // an em space is no blank
+    };
+    expectAll(test::unitedStates(), cases);
+}
+
 TEST_F(TypedInput, ApostrophesAndFormulas) {
     const InputCase cases[] = {
         {u"'123", Is::Text, 0, kNoFormatHint, u"123"},
@@ -334,7 +352,7 @@ TEST_F(TypedInput, LiteralReadersTellWhereTheyStopped) {
     };
     for (const LiteralCase& c : dates) {
         SCOPED_TRACE(u8(c.text));
-        const DateTimeLiteral literal = readDateTimeLiteral(c.text, 0);
+        const DateTimeLiteral literal = readDateTimeLiteral(c.text, 0, u'.');
         EXPECT_EQ(literal.status, c.status);
         EXPECT_EQ(literal.end, c.end);
     }
@@ -346,7 +364,7 @@ TEST_F(TypedInput, LiteralReadersTellWhereTheyStopped) {
     };
     for (const LiteralCase& c : numbers) {
         SCOPED_TRACE(u8(c.text));
-        const NumberLiteral literal = readNumberLiteral(c.text, 0);
+        const NumberLiteral literal = readNumberLiteral(c.text, 0, u'.');
         EXPECT_EQ(literal.status, c.status);
         EXPECT_EQ(literal.end, c.end);
     }

@@ -54,8 +54,7 @@ protected:
             model::clearError();
             return "error " + std::to_string(code);
         }
-        const auto printed =
-            printFormula(result.code, optionsFor(column, row).origin, *book);
+        const auto printed = printFormula(result.code, optionsFor(column, row).origin, *book);
         releaseCodeContents(result.code);
         return printed ? u8(*printed) : "print error";
     }
@@ -63,8 +62,8 @@ protected:
     // The error code a text compiles to (0 when it compiles).
     int errorOf(std::string_view text, bool taskMode = false) {
         model::clearError();
-        CompileOptions options = optionsFor(0, 0);
-        options.taskMode = taskMode;
+        CompileOptions options =
+            taskMode ? taskOptions(FormulaOrigin{}, nullptr) : optionsFor(0, 0);
         const CompileResult result = compile(u16(text), *book, options);
         releaseCodeContents(result.code);
         const int code = static_cast<int>(model::currentError());

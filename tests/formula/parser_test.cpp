@@ -28,25 +28,42 @@ TEST_F(Parsing, OnePlusTwoCompilesToTheDocumentedBytes) {
     EXPECT_EQ(model::formulaPool().code(handle).size(), 20u) << "the length counts the closing 0";
 }
 
+TEST_F(Parsing, BlanksAreThoseOfTypedInput) {
+    for (const char16_t* text : {u"=\v12", u"=\f12", u"=\u00a012", u"=\u300012\u3000"}) {
+        const CompileResult result = compile(text, *book, base);
+        ASSERT_TRUE(result.ok()) << u8(text);
+        EXPECT_EQ(result.code, join({numberInstruction(12), {0}})) << u8(text);
+        EXPECT_EQ(display::parseNumber(std::u16string_view(text).substr(1)), 12) << u8(text);
+    }
+}
+
 TEST_F(Parsing, IfCompilesToItsJumpForm) {
     const CompileResult two = compileAt("=If(A1>0,1)", 1, 1);
     ASSERT_TRUE(two.ok());
     // A1 seen from B2: row offset -1, column offset -1, both relative.
     const std::vector<std::uint8_t> a1 = {12, 0xFF, 0xFF, 0xFF, 0xC0};
-    EXPECT_EQ(two.code, join({a1, numberInstruction(0), {19, 35, 12, 0}, numberInstruction(1),
+    EXPECT_EQ(two.code, join({a1,
+                              numberInstruction(0),
+                              {19, 35, 12, 0},
+                              numberInstruction(1),
                               {34, 3, 0, 2, 37, 0, 12, 0}}));
 
     const CompileResult three = compileAt("=If(A1>0,1,2)", 1, 1);
     ASSERT_TRUE(three.ok());
-    EXPECT_EQ(three.code, join({a1, numberInstruction(0), {19, 35, 12, 0}, numberInstruction(1),
-                                {34, 15, 0}, numberInstruction(2), {34, 3, 0, 2, 37, 0, 13, 0}}));
+    EXPECT_EQ(three.code, join({a1,
+                                numberInstruction(0),
+                                {19, 35, 12, 0},
+                                numberInstruction(1),
+                                {34, 15, 0},
+                                numberInstruction(2),
+                                {34, 3, 0, 2, 37, 0, 13, 0}}));
 }
 
 TEST_F(Parsing, ReferencesAndQualifiedReferencesEncodeTheirFlags) {
     const CompileResult result = compileAt("=Sheet2!$B$3+B3", 0, 0);
     ASSERT_TRUE(result.ok());
-    const std::vector<std::uint8_t> expected = {15, 8, 0, 1, 1, 2, 0, 1, 0, 0, 0, 0, 0,
-                                                12, 2, 0, 1, 0xC0, 5, 0};
+    const std::vector<std::uint8_t> expected = {15, 8, 0, 1,  1, 2, 0, 1,    0, 0,
+                                                0,  0, 0, 12, 2, 0, 1, 0xC0, 5, 0};
     EXPECT_EQ(result.code, expected);
 }
 
@@ -123,6 +140,33 @@ TEST_F(Parsing, TaskModeAcceptsTaskFunctionsAndFixedSeparators) {
     EXPECT_EQ(errorOf("Sum(1,2) ' a comment", true), 0);
     EXPECT_EQ(errorOf("=1 ' not a comment"), static_cast<int>(model::ErrorCode::SheetNameExpected))
         << "in a cell formula a quote starts a sheet name";
+}
+
+// A scope that notes the regional decimal separator while the compiler asks it about a name.
+class SeparatorWitness final : public TaskScope {
+public:
+    int findVariable(std::u16string_view) const override {
+        seen = display::localeSettings().decimalSeparator;
+        return 0;
+    }
+    int findTask(std::u16string_view) const override { return -1; }
+    mutable char16_t seen = 0;
+};
+
+TEST_F(Parsing, TaskCodeGetsItsSeparatorsAsArguments) {
+    useCommaLocale();
+    const SeparatorWitness scope;
+    const CompileResult task = compile(u"Sum(1.5,x)", *book, taskOptions(FormulaOrigin{}, &scope));
+    ASSERT_TRUE(task.ok());
+    EXPECT_EQ(task.code, join({numberInstruction(1.5), {39, 0, 0}, {2, 3, 0, 2, 0}}));
+    EXPECT_EQ(scope.seen, u',')
+        << "the regional settings stay as they are while task code compiles";
+
+    CompileOptions semicolons = optionsFor(0, 0);
+    semicolons.separators = Separators{u'.', u';'};
+    const CompileResult cell = compile(u"=Sum(1.5;2)", *book, semicolons);
+    ASSERT_TRUE(cell.ok());
+    EXPECT_EQ(cell.code, join({numberInstruction(1.5), numberInstruction(2), {2, 3, 0, 2, 0}}));
 }
 
 TEST_F(Parsing, FailedCompilationReleasesItsTexts) {

@@ -19,8 +19,9 @@ TEST_F(Printing, TextsPastNineHundredNinetyNineCharactersAreTooComplex) {
 
 TEST_F(Printing, ForeignCodeWithoutMarkersKeepsItsMeaning) {
     // 1-(2-3) and 2^(3^2) as a file may store them: no parentheses markers.
-    const std::vector<std::uint8_t> code = {1, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 1, 0, 0, 0, 0, 0,
-                                            0, 0, 0x40, 1, 0, 0, 0, 0, 0, 0, 0x08, 0x40, 6, 6, 0};
+    const std::vector<std::uint8_t> code = {1, 0, 0, 0, 0, 0,    0,    0xF0, 0x3F, 1,
+                                            0, 0, 0, 0, 0, 0,    0,    0x40, 1,    0,
+                                            0, 0, 0, 0, 0, 0x08, 0x40, 6,    6,    0};
     EXPECT_EQ(u8(*printFormula(code, {}, *book)), "=1-(2-3)");
 }
 
@@ -61,9 +62,8 @@ TEST_F(Printing, CopiesShareTheirCodeAndDeletingTheCellReleasesTexts) {
     model::Sheet& sheet = book->sheet(0);
     const std::int32_t code = compileToPool(u"=\"a\"&\"b\"", *book, optionsFor(1, 1));
     ASSERT_NE(code, model::kNoHandle);
-    const std::int32_t record = model::formulaStore().create();
-    model::formulaStore()[record].code = code;
-    sheet.writeCell(1, 1, model::Cell{model::CellValue::formulaLink(record), model::kNoStyle});
+    sheet.writeCell(
+        1, 1, model::Cell{model::newFormulaValue(code, FormulaOrigin{1, 1, 0}), model::kNoStyle});
     sheet.writeCell(2, 2,
                     model::Cell{model::duplicateValue(sheet.readCell(1, 1).value, 2, 2, 0, nullptr),
                                 model::kNoStyle});
@@ -81,10 +81,10 @@ TEST_F(Printing, CopiesShareTheirCodeAndDeletingTheCellReleasesTexts) {
 TEST_F(Printing, DeletingASheetRewritesQualifiedReferences) {
     model::Sheet& first = book->sheet(0);
     auto put = [&](int row, const char* text) {
-        const std::int32_t record = model::formulaStore().create();
-        model::formulaStore()[record].code = compileToPool(u16(text), *book, optionsFor(0, row));
-        model::formulaStore()[record].row = static_cast<std::uint16_t>(row);
-        first.writeCell(0, row, model::Cell{model::CellValue::formulaLink(record), model::kNoStyle});
+        const std::int32_t code = compileToPool(u16(text), *book, optionsFor(0, row));
+        first.writeCell(
+            0, row,
+            model::Cell{model::newFormulaValue(code, FormulaOrigin{row, 0, 0}), model::kNoStyle});
     };
     put(0, "=Sheet3!A1");
     put(1, "=Sheet2!A1");
@@ -92,7 +92,8 @@ TEST_F(Printing, DeletingASheetRewritesQualifiedReferences) {
     ASSERT_TRUE(book->deleteSheet(1));
     auto text = [&](int row) {
         const model::Formula* f = first.formulaAt(0, row);
-        return u8(*printFormula(model::formulaPool().code(f->code), FormulaOrigin{row, 0, 0}, *book));
+        return u8(
+            *printFormula(model::formulaPool().code(f->code), FormulaOrigin{row, 0, 0}, *book));
     };
     EXPECT_EQ(text(0), "=Sheet3!A1");
     EXPECT_EQ(text(1), "=!!Ref");

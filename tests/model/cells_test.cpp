@@ -167,6 +167,27 @@ TEST_F(Cells, TextAtHidesACellTaskBehindItsIconMarker) {
     EXPECT_EQ(text, u"plain#Icon:3");
 }
 
+TEST_F(Cells, TextAtShowsOnlyTheVisiblePartOfACellTask) {
+    const struct {
+        std::u16string_view stored;
+        std::u16string_view shown;
+    } cases[] = {
+        {u"Go#Task:Sel(B5)", u"Go"},
+        {u"Go#Icon:1#Task:Sel(B5)", u"Go"},
+        {u"Total#Icon:5#Task:Chart()", u"Total"},
+        {u"#Task:Beep", u""},
+        {u"plain#Icon:3", u"plain#Icon:3"},
+        {u"no task", u"no task"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(visibleCellText(c.stored), c.shown) << utf8FromUtf16(c.stored);
+        sheet->writeCell(0, 0, textCell(c.stored));
+        std::u16string text;
+        sheet->textAt(0, 0, text);
+        EXPECT_EQ(text, c.shown) << utf8FromUtf16(c.stored);
+    }
+}
+
 TEST_F(Cells, OutOfMemoryStopsWritesAndLeavesCellsOldOrWhole) {
     sheet->writeCell(0, 0, numberCell(1));
     failAllocationsFrom(1);

@@ -30,13 +30,8 @@ protected:
 
     // A formula cell at (column, row) whose code is the given bytes.
     Cell formulaCell(int column, int row, std::initializer_list<std::uint8_t> code = {0}) {
-        const std::int32_t record = formulaStore().create();
-        Formula& f = formulaStore()[record];
-        f.code = formulaPool().addCode(std::vector<std::uint8_t>(code));
-        f.row = static_cast<std::uint16_t>(row);
-        f.column = static_cast<std::int16_t>(column);
-        f.sheet = static_cast<std::uint16_t>(sheet->index());
-        return Cell{CellValue::formulaLink(record), kNoStyle};
+        const std::int32_t handle = formulaPool().addCode(std::vector<std::uint8_t>(code));
+        return Cell{newFormulaValue(handle, FormulaOrigin{row, column, sheet->index()}), kNoStyle};
     }
 
     Workbook* book = nullptr;

@@ -53,14 +53,9 @@ protected:
         setCode(column, row, code, result, s);
     }
     void setCode(int column, int row, std::int32_t code, model::CellValue result, int s = 0) {
-        const std::int32_t handle = model::formulaStore().create();
-        model::Formula& record = model::formulaStore()[handle];
-        record.result = result;
-        record.row = static_cast<std::uint16_t>(row);
-        record.column = static_cast<std::int16_t>(column);
-        record.sheet = static_cast<std::uint16_t>(s);
-        record.code = code;
-        sheet(s).writeCell(column, row, model::Cell{model::CellValue::formulaLink(handle), 0});
+        const model::CellValue formula =
+            model::newFormulaValue(code, model::FormulaOrigin{row, column, s}, result);
+        sheet(s).writeCell(column, row, model::Cell{formula, 0});
     }
     std::string formulaText(int column, int row, int s = 0) {
         const model::Formula* record = book->sheet(s).formulaAt(column, row);
@@ -73,8 +68,9 @@ protected:
     std::string textAt(int column, int row, int s = 0) {
         model::CellValue value;
         book->sheet(s).valueAt(column, row, value);
-        return value.kind == model::ValueKind::Text ? u8(model::stringPool().text(value.asInteger()))
-                                                    : "not a text";
+        return value.kind == model::ValueKind::Text
+                   ? u8(model::stringPool().text(value.asInteger()))
+                   : "not a text";
     }
 
     static Bytes bytesOf(const io::MemoryStream& stream) {
