@@ -89,12 +89,13 @@ EntryResult enterCell(model::Workbook& book, int sheetIndex, int column, int row
 }
 
 std::optional<CellPosition> parseCellName(std::u16string_view text) {
-    const model::ErrorCode saved = model::currentError();
     Cursor cursor{text};
     ParsedReference reference;
-    const bool read = readReference(cursor, FormulaOrigin{}, reference);
-    model::clearError();
-    model::setError(saved);
+    bool read = false;
+    {
+        const model::PendingErrorScope tentative;
+        read = readReference(cursor, FormulaOrigin{}, reference);
+    }
     if (!read || reference.isRange || !cursor.atEnd())
         return std::nullopt;
     return resolve(reference.area.first, FormulaOrigin{});

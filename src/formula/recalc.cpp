@@ -161,16 +161,13 @@ bool callsVolatile(std::span<const std::uint8_t> code) {
 void sortChain(model::Workbook& book) { ChainSorter(book).sort(); }
 
 void recalculate(model::Workbook& book) {
-    const model::ErrorCode saved = model::currentError();
-    model::clearError();
+    const model::PendingErrorScope outside(model::PendingErrorScope::WhileActing::ClearPending);
     if (book.chain().needsReorder)
         sortChain(book);
     Evaluator& engine = evaluator();
     model::FormulaStore& store = model::formulaStore();
     for (std::int32_t at = book.chain().head; at != kNoHandle; at = store[at].next)
         engine.evaluateFormula(book, at);
-    model::clearError();
-    model::setError(saved);
 }
 
 bool chainCallsVolatileFunction(model::Workbook& book) {

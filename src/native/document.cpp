@@ -10,11 +10,8 @@ namespace {
 void relock(platform::DocumentLock& lock, const std::string& path) {
     if (path.empty())
         return;
-    const model::ErrorCode pending = model::currentError();
-    model::clearError();
+    const model::PendingErrorScope failure(model::PendingErrorScope::WhileActing::ClearPending);
     lock.acquire(path);
-    model::clearError();
-    model::setError(pending);
 }
 
 bool writeReplacement(model::Workbook& book, const std::string& path) {
@@ -37,10 +34,8 @@ bool writeReplacement(model::Workbook& book, const std::string& path) {
 
 // A new empty workbook in place of a half-read one, with the failure still pending.
 void replaceByEmptyWorkbook() {
-    const model::ErrorCode pending = model::currentError();
-    model::clearError();
+    const model::PendingErrorScope failure(model::PendingErrorScope::WhileActing::ClearPending);
     model::createWorkbook(1);
-    model::setError(pending);
 }
 
 } // namespace
