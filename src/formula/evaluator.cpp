@@ -188,7 +188,20 @@ bool Evaluator::run() {
 std::optional<CellValue> Evaluator::evaluate(model::Workbook& book,
                                              std::span<const std::uint8_t> code,
                                              const FormulaOrigin& origin, bool dereference) {
-    Registers saved = saveRegisters();
+    // However the run ends, also when a handler runs out of memory and std::bad_alloc passes
+    // through to the entry point: what is left above the base is released and the caller's
+    // registers come back, so that this (shared) evaluator stays usable.
+    struct Unwind {
+        Evaluator& e;
+        Registers saved;
+        ~Unwind() {
+            while (e.stack_.size() > e.base_) {
+                CellValue leftover = e.pop();
+                model::releaseValue(leftover, nullptr);
+            }
+            e.restoreRegisters(std::move(saved));
+        }
+    } unwind{*this, saveRegisters()};
     book_ = &book;
     code_ = code;
     cursor_ = 0;
@@ -203,11 +216,6 @@ std::optional<CellValue> Evaluator::evaluate(model::Workbook& book,
             dereferenceTop();
         result = pop();
     }
-    while (stack_.size() > base_) {
-        CellValue leftover = pop();
-        model::releaseValue(leftover, nullptr);
-    }
-    restoreRegisters(std::move(saved));
     return result;
 }
 

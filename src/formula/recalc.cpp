@@ -161,13 +161,19 @@ bool callsVolatile(std::span<const std::uint8_t> code) {
 void sortChain(model::Workbook& book) { ChainSorter(book).sort(); }
 
 void recalculate(model::Workbook& book) {
-    const model::PendingErrorScope outside(model::PendingErrorScope::WhileActing::ClearPending);
-    if (book.chain().needsReorder)
-        sortChain(book);
-    Evaluator& engine = evaluator();
-    model::FormulaStore& store = model::formulaStore();
-    for (std::int32_t at = book.chain().head; at != kNoHandle; at = store[at].next)
-        engine.evaluateFormula(book, at);
+    bool exhausted = false;
+    {
+        const model::PendingErrorScope outside(model::PendingErrorScope::WhileActing::ClearPending);
+        if (book.chain().needsReorder)
+            sortChain(book);
+        Evaluator& engine = evaluator();
+        model::FormulaStore& store = model::formulaStore();
+        for (std::int32_t at = book.chain().head; at != kNoHandle; at = store[at].next)
+            engine.evaluateFormula(book, at);
+        exhausted = model::outOfMemoryPending();
+    }
+    if (exhausted)
+        model::setError(model::ErrorCode::OutOfMemory);
 }
 
 bool chainCallsVolatileFunction(model::Workbook& book) {

@@ -3,6 +3,8 @@
 
 #include "native_internal.h"
 
+#include <optional>
+
 namespace vexa::native {
 namespace {
 
@@ -38,27 +40,8 @@ void replaceByEmptyWorkbook() {
     model::createWorkbook(1);
 }
 
-} // namespace
-
-bool saveWorkbook(model::Workbook& book, const std::string& path, platform::DocumentLock& lock) {
-    const std::string previous = lock.path();
-    lock.release();
-    if (platform::lockedByAnother(path)) {
-        model::setError(model::ErrorCode::ShareViolation);
-        relock(lock, previous);
-        return false;
-    }
-    if (!writeReplacement(book, path)) {
-        relock(lock, previous);
-        return false;
-    }
-    book.setPath(model::utf16FromUtf8(path));
-    book.setFileType(model::FileType::Native);
-    return lock.acquire(path);
-}
-
-ReadResult openWorkbook(const std::string& path, platform::Host& host,
-                        platform::DocumentLock& lock) {
+ReadResult openUnderLock(const std::string& path, platform::Host& host,
+                         platform::DocumentLock& lock) {
     lock.release();
     ReadResult result;
     if (platform::lockedByAnother(path)) {
@@ -86,6 +69,39 @@ ReadResult openWorkbook(const std::string& path, platform::Host& host,
     book.setFileType(model::FileType::Native);
     result.ok = lock.acquire(path);
     return result;
+}
+
+} // namespace
+
+bool saveWorkbook(model::Workbook& book, const std::string& path, platform::DocumentLock& lock) {
+    const std::string previous = lock.path();
+    lock.release();
+    if (platform::lockedByAnother(path)) {
+        model::setError(model::ErrorCode::ShareViolation);
+        relock(lock, previous);
+        return false;
+    }
+    if (!writeReplacement(book, path)) {
+        relock(lock, previous);
+        return false;
+    }
+    book.setPath(model::utf16FromUtf8(path));
+    book.setFileType(model::FileType::Native);
+    return lock.acquire(path);
+}
+
+// Exhaustion anywhere in the open ends it like any other failure: with a new empty workbook.
+ReadResult openWorkbook(const std::string& path, platform::Host& host,
+                        platform::DocumentLock& lock) {
+    const std::optional<ReadResult> opened = model::answerOutOfMemory(
+        std::optional<ReadResult>{}, [&] { return std::optional(openUnderLock(path, host, lock)); });
+    if (opened)
+        return *opened;
+    model::answerOutOfMemory(false, [] {
+        replaceByEmptyWorkbook();
+        return true;
+    });
+    return ReadResult{};
 }
 
 } // namespace vexa::native

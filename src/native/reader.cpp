@@ -81,6 +81,10 @@ class Reader {
 public:
     Reader(model::Workbook& book, io::ByteStream& stream, platform::Host& host)
         : book_(book), stream_(stream), host_(host), buffer_(kMaxRecordData) {}
+    // Also when the read is cut short by exhaustion, so that pasting leaves no stray entries.
+    ~Reader() { dropUnused(); }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
 
     ReadResult run();
 
@@ -190,7 +194,6 @@ ReadResult Reader::run() {
     if (!readHeader())
         return result;
     readRecords(result);
-    dropUnused();
     result.ok = result.ok && !model::errorPending();
     result.needsRecalculation = result.ok && volatile_;
     result.pastedBlock = result.ok && block_;
@@ -933,7 +936,7 @@ bool Reader::finish() {
 } // namespace
 
 ReadResult readStream(model::Workbook& book, io::ByteStream& stream, platform::Host& host) {
-    return Reader(book, stream, host).run();
+    return model::answerOutOfMemory(ReadResult{}, [&] { return Reader(book, stream, host).run(); });
 }
 
 } // namespace vexa::native
