@@ -298,7 +298,7 @@ bool Reader::dispatch(Record type, RecordData data) {
     case Record::Merged: return readMerged(data);
     case Record::ActiveSheet:
         activeIndex_ = data.remaining() >= sizeof(ActiveSheetRecord)
-                           ? data.take<ActiveSheetRecord>().index
+                           ? data.take<ActiveSheetRecord>().index.get()
                            : 0;
         return true;
     default:
@@ -353,7 +353,7 @@ bool Reader::readBlock(RecordData& data) {
         return false;
     block_ = true;
     blockColumns_ = blockHeader_.columns;
-    blockRows_ = blockHeader_.rows == 0 ? model::kRowCount : blockHeader_.rows;
+    blockRows_ = blockHeader_.rows == 0 ? model::kRowCount : blockHeader_.rows.get();
     if (blockColumns_ == 0)
         return false;
     model::SheetView& view = target->view();
