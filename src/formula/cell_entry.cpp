@@ -58,10 +58,8 @@ model::CellValue valueFor(model::Workbook& book, int sheet, int column, int row,
     return formula;
 }
 
-} // namespace
-
-EntryResult enterCell(model::Workbook& book, int sheetIndex, int column, int row,
-                      std::u16string_view text) {
+EntryResult typeIntoCell(model::Workbook& book, int sheetIndex, int column, int row,
+                           std::u16string_view text) {
     if (sheetIndex < 0 || sheetIndex >= book.sheetCount() || !model::isValidCell(column, row))
         return EntryResult{false, -1};
     model::Sheet& sheet = book.sheet(sheetIndex);
@@ -74,24 +72,41 @@ EntryResult enterCell(model::Workbook& book, int sheetIndex, int column, int row
         parsed = display::parseInput(text, display::InputMode::CellEntry);
     }
     EntryResult result;
-    const model::CellValue value = valueFor(book, sheetIndex, column, row, parsed, result);
+    model::CellValue value = valueFor(book, sheetIndex, column, row, parsed, result);
     if (!result.ok)
         return result;
     sheet.writeCell(column, row, model::Cell{value, style});
+    // While Out of memory is pending, writing does nothing: the new value is nobody's.
+    if (model::outOfMemoryPending()) {
+        model::releaseValue(value, nullptr);
+        return EntryResult{false, -1};
+    }
     if (parsed.kind == display::InputKind::Value)
         applyFormatHint(book, sheet, column, row, parsed);
     book.setModified(true);
     recalculateAfterChange(book);
+    if (model::outOfMemoryPending())
+        return EntryResult{false, -1}; // the value is stored, but not every result is right
     return result;
 }
 
+} // namespace
+
+EntryResult enterCell(model::Workbook& book, int sheetIndex, int column, int row,
+                      std::u16string_view text) {
+    return model::answerOutOfMemory(EntryResult{false, -1}, [&] {
+        return typeIntoCell(book, sheetIndex, column, row, text);
+    });
+}
+
 std::optional<CellPosition> parseCellName(std::u16string_view text) {
-    const model::ErrorCode saved = model::currentError();
     Cursor cursor{text};
     ParsedReference reference;
-    const bool read = readReference(cursor, FormulaOrigin{}, reference);
-    model::clearError();
-    model::setError(saved);
+    bool read = false;
+    {
+        const model::PendingErrorScope tentative;
+        read = readReference(cursor, FormulaOrigin{}, reference);
+    }
     if (!read || reference.isRange || !cursor.atEnd())
         return std::nullopt;
     return resolve(reference.area.first, FormulaOrigin{});

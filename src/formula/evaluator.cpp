@@ -186,18 +186,26 @@ std::optional<CellValue> Evaluator::evaluate(model::Workbook& book,
     fresh.origin = origin;
     fresh.frame = frame;
     fresh.base = stack_.size();
-    Registers saved = std::exchange(regs_, std::move(fresh));
+    // However the run ends, also when a handler runs out of memory and std::bad_alloc passes
+    // through to the entry point: what is left above the base is released and the caller's
+    // registers come back, so that this (shared) evaluator stays usable.
+    struct Unwind {
+        Evaluator& e;
+        Registers saved;
+        ~Unwind() {
+            while (e.stack_.size() > e.regs_.base) {
+                CellValue leftover = e.pop();
+                model::releaseValue(leftover, nullptr);
+            }
+            e.regs_ = std::move(saved);
+        }
+    } unwind{*this, std::exchange(regs_, std::move(fresh))};
     std::optional<CellValue> result;
     if (run()) {
         if (dereference)
             dereferenceTop();
         result = pop();
     }
-    while (stack_.size() > regs_.base) {
-        CellValue leftover = pop();
-        model::releaseValue(leftover, nullptr);
-    }
-    regs_ = std::move(saved);
     return result;
 }
 

@@ -441,11 +441,8 @@ std::u16string formulaCellText(std::int32_t record) {
         return u"=!!Err";
     const FormulaOrigin origin = formula.origin();
     // Showing a formula is no command: a failure to print must not touch a pending error.
-    const model::ErrorCode pending = model::currentError();
-    const auto text = printFormula(model::formulaPool().code(formula.code), origin, *book);
-    model::clearError();
-    model::setError(pending);
-    return text.value_or(u"=!!Err");
+    const model::PendingErrorScope keep;
+    return printFormula(model::formulaPool().code(formula.code), origin, *book).value_or(u"=!!Err");
 }
 
 } // namespace

@@ -159,21 +159,19 @@ bool callsVolatile(std::span<const std::uint8_t> code) {
     return found;
 }
 
-// Runs formulas with the error slot of the caller put aside: errors met on the way stay in
-// the cells as error values.
-class QuietEvaluation {
-public:
-    QuietEvaluation() : saved_(model::currentError()) { model::clearError(); }
-    QuietEvaluation(const QuietEvaluation&) = delete;
-    QuietEvaluation& operator=(const QuietEvaluation&) = delete;
-    ~QuietEvaluation() {
-        model::clearError();
-        model::setError(saved_);
+// Runs formulas with the caller's pending error put aside: errors met on the way stay in the
+// cells as error values. Only running out of memory is reported, because then not every
+// result is right.
+template <class Work> void evaluateQuietly(Work&& work) {
+    bool exhausted = false;
+    {
+        const model::PendingErrorScope outside(model::PendingErrorScope::WhileActing::ClearPending);
+        work();
+        exhausted = model::outOfMemoryPending();
     }
-
-private:
-    model::ErrorCode saved_;
-};
+    if (exhausted)
+        model::setError(model::ErrorCode::OutOfMemory);
+}
 
 // The index that answers for the workbook as it stands, building it on first use; none when
 // the chain, sheets or names changed since the last full recalculation.
@@ -264,14 +262,15 @@ void sortChain(model::Workbook& book) {
 void recalculate(model::Workbook& book) {
     model::RecalcChain& chain = book.chain();
     chain.forgetChangedCells();
-    const QuietEvaluation quiet;
-    if (chain.needsReorder)
-        sortChain(book);
-    chain.companion = std::make_unique<DependencyIndex>(chain.structureVersion);
-    Evaluator& engine = evaluator();
-    model::FormulaStore& store = model::formulaStore();
-    for (std::int32_t at = chain.head; at != kNoHandle; at = store[at].next)
-        engine.evaluateFormula(book, at);
+    evaluateQuietly([&] {
+        if (chain.needsReorder)
+            sortChain(book);
+        chain.companion = std::make_unique<DependencyIndex>(chain.structureVersion);
+        Evaluator& engine = evaluator();
+        model::FormulaStore& store = model::formulaStore();
+        for (std::int32_t at = chain.head; at != kNoHandle; at = store[at].next)
+            engine.evaluateFormula(book, at);
+    });
 }
 
 RecalcReport recalculateChanges(model::Workbook& book) {
@@ -282,14 +281,16 @@ RecalcReport recalculateChanges(model::Workbook& book) {
     }
     std::vector<model::ChangedCell> changed;
     changed.swap(book.chain().changedCells);
-    const QuietEvaluation quiet;
-    ChangePass pass(*index);
-    pass.takeCarried();
-    for (const std::int32_t position : index->alwaysEvaluated())
-        pass.queue(position);
-    for (const model::ChangedCell& cell : changed)
-        pass.markReadersOf(cell);
-    const std::int64_t evaluated = pass.run(book);
+    std::int64_t evaluated = 0;
+    evaluateQuietly([&] {
+        ChangePass pass(*index);
+        pass.takeCarried();
+        for (const std::int32_t position : index->alwaysEvaluated())
+            pass.queue(position);
+        for (const model::ChangedCell& cell : changed)
+            pass.markReadersOf(cell);
+        evaluated = pass.run(book);
+    });
     if (book.chain().structureVersion == index->version())
         return RecalcReport{false, evaluated};
     recalculate(book);

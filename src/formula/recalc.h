@@ -17,7 +17,9 @@
 namespace vexa::formula {
 
 // Sorts the chain when it changed, then evaluates every formula. Errors met on the way stay
-// in the cells as error values; the current error is left as it was.
+// in the cells as error values; the current error is left as it was, except that running out
+// of memory is reported (Out of memory pending): results computed without it are not to be
+// trusted.
 void recalculate(model::Workbook& book);
 
 struct RecalcReport {

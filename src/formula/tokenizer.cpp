@@ -11,13 +11,6 @@ namespace {
 constexpr std::array<std::u16string_view, 10> kKeywords = {
     u"if", u"then", u"else", u"end", u"while", u"do", u"elsif", u"for", u"to", u"step"};
 
-// Restores the error slot to what it was before a tentative read.
-void restoreError(model::ErrorCode saved) {
-    model::clearError();
-    if (saved != model::ErrorCode::None)
-        model::setError(saved);
-}
-
 } // namespace
 
 Tokenizer::Tokenizer(std::u16string_view text, model::Workbook& book, const CompileOptions& options)
@@ -110,15 +103,15 @@ bool Tokenizer::readOperator() {
     return true;
 }
 
-// A word is a reference when it reads as one; otherwise the attempt leaves no trace.
+// A word is a reference when it reads as one; otherwise the attempt leaves no trace (a
+// reference that reads sets no code).
 bool Tokenizer::tryReference() {
-    const model::ErrorCode saved = model::currentError();
+    const model::PendingErrorScope tentative;
     const std::size_t start = cursor_.position;
     if (readReference(cursor_, options_.origin, token_.reference)) {
         setKind(token_.reference.isRange ? TokenKind::RangeReference : TokenKind::CellReference);
         return true;
     }
-    restoreError(saved);
     cursor_.position = start;
     return false;
 }

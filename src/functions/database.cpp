@@ -384,12 +384,10 @@ bool isNestedSubtotal(const model::Workbook& book, int sheet, int column, int ro
     const model::Formula* formula = book.sheet(sheet).formulaAt(column, row);
     if (!formula || formula->code == model::kNoHandle)
         return false;
-    const bool hadError = model::errorPending();
+    const model::PendingErrorScope keep;
     const formula::FormulaOrigin origin{formula->row, formula->column, formula->sheet};
     const std::optional<std::u16string> text =
         formula::printFormula(model::formulaPool().code(formula->code), origin, book);
-    if (!hadError)
-        model::clearError();
     return text && matchesWildcards(*text, u"*SUBTOTAL*", false);
 }
 

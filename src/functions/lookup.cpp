@@ -337,12 +337,13 @@ std::optional<Reference> readIndirect(Evaluator& e, std::u16string_view text) {
         result.firstSheet = result.lastSheet = sheetOfPrefix(e.workbook(), text.substr(0, bang));
         text = text.substr(bang + 1);
     }
-    const bool hadError = model::errorPending();
     formula::Cursor cursor{text, 0};
     formula::ParsedReference parsed;
-    const bool read = formula::readReference(cursor, e.origin(), parsed);
-    if (!hadError)
-        model::clearError();
+    bool read = false;
+    {
+        const model::PendingErrorScope tentative;
+        read = formula::readReference(cursor, e.origin(), parsed);
+    }
     if (!read || !cursor.atEnd() || result.firstSheet < 0)
         return std::nullopt;
     const formula::RangeRef area =

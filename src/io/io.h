@@ -34,13 +34,11 @@ model::FileType fileTypeForPath(std::u16string_view path);
 
 // ---- Records --------------------------------------------------------------------------------
 
-#pragma pack(push, 1)
 struct RecordHeader {
-    std::uint16_t type;
-    std::uint16_t length;
+    model::LeUint16 type;
+    model::LeUint16 length;
 };
-#pragma pack(pop)
-static_assert(sizeof(RecordHeader) == 4);
+static_assert(sizeof(RecordHeader) == 4 && offsetof(RecordHeader, length) == 2);
 
 // Readers pass a record buffer of this size; a longer record is refused with code 13.
 inline constexpr std::size_t kRecordBufferSize = 10000;

@@ -37,6 +37,15 @@ void setError(ErrorCode code) {
 
 void clearError() { pending = ErrorCode::None; }
 
+PendingErrorScope::PendingErrorScope(WhileActing whileActing) : saved_(pending) {
+    if (whileActing == WhileActing::ClearPending)
+        clearError();
+}
+
+PendingErrorScope::~PendingErrorScope() {
+    pending = saved_;
+}
+
 const char* errorMessage(ErrorCode code) {
     const int number = static_cast<int>(code);
     if (number <= 0 || number > kLastErrorCode)

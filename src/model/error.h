@@ -30,6 +30,22 @@ bool outOfMemoryPending();
 void setError(ErrorCode code);
 void clearError();
 
+// Work whose own failures must not be reported: the code pending when the scope opens is the
+// pending code again when it closes, and whatever the work set in between is dropped.
+// KeepPending lets the work run with that code still pending (so loops that stop on a pending
+// code stop at once); ClearPending lets it run with no code pending.
+class PendingErrorScope {
+public:
+    enum class WhileActing { KeepPending, ClearPending };
+    explicit PendingErrorScope(WhileActing whileActing = WhileActing::KeepPending);
+    ~PendingErrorScope();
+    PendingErrorScope(const PendingErrorScope&) = delete;
+    PendingErrorScope& operator=(const PendingErrorScope&) = delete;
+
+private:
+    ErrorCode saved_;
+};
+
 // The message text of a code; null when the code has none.
 const char* errorMessage(ErrorCode code);
 // What the user is shown for a code: its message, or "Error no. N" when it has none.

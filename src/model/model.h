@@ -5,6 +5,7 @@
 #include "error.h"          // the current error and the message texts
 #include "formula_store.h"  // formula records and the recalculation chain
 #include "growable_array.h" // the growable array of every list
+#include "little_endian.h"  // little-endian fields of on-disk records
 #include "memory.h"         // the allocation funnel
 #include "number_format.h"  // number-format records
 #include "pool.h"           // StringPool and FormulaPool

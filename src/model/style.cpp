@@ -16,14 +16,24 @@ template <class Word> int bitsOf(Word word, int shift, int width) {
     return static_cast<int>((word >> shift) & ((1u << width) - 1u));
 }
 
-int borderShift(BorderSide side) {
+StyleField borderField(BorderSide side) {
     switch (side) {
-    case BorderSide::Left: return 0;
-    case BorderSide::Right: return 4;
-    case BorderSide::Top: return 8;
-    case BorderSide::Bottom: return 12;
+    case BorderSide::Left: return StyleField::LeftBorder;
+    case BorderSide::Right: return StyleField::RightBorder;
+    case BorderSide::Top: return StyleField::TopBorder;
+    case BorderSide::Bottom: return StyleField::BottomBorder;
     }
-    return 0;
+    return StyleField::Unused;
+}
+
+StyleField borderColourField(BorderSide side) {
+    switch (side) {
+    case BorderSide::Left: return StyleField::LeftBorderColour;
+    case BorderSide::Right: return StyleField::RightBorderColour;
+    case BorderSide::Top: return StyleField::TopBorderColour;
+    case BorderSide::Bottom: return StyleField::BottomBorderColour;
+    }
+    return StyleField::Unused;
 }
 
 constexpr std::uint16_t kItalic = 0x0002;
@@ -103,115 +113,78 @@ std::array<FontRecord, 6> defaultFonts() {
             makeFont(u"Arial", 200, kNormal, 0)};
 }
 
-void setBorderStyle(StyleRecord& s, BorderSide side, int lineStyle) {
-    s.borders = withBits(s.borders, borderShift(side), 4, lineStyle);
-}
-int borderStyle(const StyleRecord& s, BorderSide side) {
-    return bitsOf(s.borders, borderShift(side), 4);
-}
-
-void setBorderColour(StyleRecord& s, BorderSide side, int colour) {
-    switch (side) {
-    case BorderSide::Left: s.sideBorderColours = withBits(s.sideBorderColours, 0, 7, colour); break;
-    case BorderSide::Right: s.sideBorderColours = withBits(s.sideBorderColours, 7, 7, colour); break;
-    case BorderSide::Top:
-        s.edgeBorderColoursAndPattern = withBits(s.edgeBorderColoursAndPattern, 0, 7, colour);
-        break;
-    case BorderSide::Bottom:
-        s.edgeBorderColoursAndPattern = withBits(s.edgeBorderColoursAndPattern, 7, 7, colour);
-        break;
-    }
-}
-int borderColour(const StyleRecord& s, BorderSide side) {
-    switch (side) {
-    case BorderSide::Left: return bitsOf(s.sideBorderColours, 0, 7);
-    case BorderSide::Right: return bitsOf(s.sideBorderColours, 7, 7);
-    case BorderSide::Top: return bitsOf(s.edgeBorderColoursAndPattern, 0, 7);
-    case BorderSide::Bottom: return bitsOf(s.edgeBorderColoursAndPattern, 7, 7);
+int styleField(const StyleRecord& s, StyleField field) {
+    switch (field) {
+#define VEXA_STYLE_FIELD(name, word, shift, width)                                                \
+    case StyleField::name: return bitsOf(s.word, shift, width);
+#include "style_fields.def"
+#undef VEXA_STYLE_FIELD
+    case StyleField::Count: break;
     }
     return 0;
 }
 
-void setLocked(StyleRecord& s, bool on) { s.protection = withBits(s.protection, 0, 1, on); }
-bool isLocked(const StyleRecord& s) { return bitsOf(s.protection, 0, 1) != 0; }
-void setFormulaHidden(StyleRecord& s, bool on) { s.protection = withBits(s.protection, 1, 1, on); }
-bool isFormulaHidden(const StyleRecord& s) { return bitsOf(s.protection, 1, 1) != 0; }
-void setIndent(StyleRecord& s, int value) { s.layout = withBits(s.layout, 0, 4, value); }
-int indent(const StyleRecord& s) { return bitsOf(s.layout, 0, 4); }
-void setShrinkToFit(StyleRecord& s, bool on) { s.layout = withBits(s.layout, 4, 1, on); }
-bool shrinksToFit(const StyleRecord& s) { return bitsOf(s.layout, 4, 1) != 0; }
-void setMergedBit(StyleRecord& s, bool on) { s.layout = withBits(s.layout, 5, 1, on); }
-bool hasMergedBit(const StyleRecord& s) { return bitsOf(s.layout, 5, 1) != 0; }
-void setFillPattern(StyleRecord& s, int pattern) {
-    s.edgeBorderColoursAndPattern = withBits(s.edgeBorderColoursAndPattern, 26, 6, pattern);
+void setStyleField(StyleRecord& s, StyleField field, int value) {
+    switch (field) {
+#define VEXA_STYLE_FIELD(name, word, shift, width)                                                \
+    case StyleField::name: s.word = withBits(s.word, shift, width, value); break;
+#include "style_fields.def"
+#undef VEXA_STYLE_FIELD
+    case StyleField::Count: break;
+    }
 }
-int fillPattern(const StyleRecord& s) { return bitsOf(s.edgeBorderColoursAndPattern, 26, 6); }
-void setHorizontalAlignment(StyleRecord& s, int value) {
-    s.alignment = withBits(s.alignment, 0, 3, value);
-}
-int horizontalAlignment(const StyleRecord& s) { return bitsOf(s.alignment, 0, 3); }
-void setWrap(StyleRecord& s, bool on) { s.alignment = withBits(s.alignment, 3, 1, on); }
-bool wraps(const StyleRecord& s) { return bitsOf(s.alignment, 3, 1) != 0; }
-void setVerticalAlignment(StyleRecord& s, int value) {
-    s.alignment = withBits(s.alignment, 4, 3, value);
-}
-int verticalAlignment(const StyleRecord& s) { return bitsOf(s.alignment, 4, 3); }
-void setFillColour(StyleRecord& s, int colour) {
-    s.fillColours = withBits(s.fillColours, 0, 7, colour);
-}
-int fillColour(const StyleRecord& s) { return bitsOf(s.fillColours, 0, 7); }
-void setPatternBackground(StyleRecord& s, int colour) {
-    s.fillColours = withBits(s.fillColours, 7, 7, colour);
-}
-int patternBackground(const StyleRecord& s) { return bitsOf(s.fillColours, 7, 7); }
 
+void setBorderStyle(StyleRecord& s, BorderSide side, int lineStyle) {
+    setStyleField(s, borderField(side), lineStyle);
+}
+int borderStyle(const StyleRecord& s, BorderSide side) { return styleField(s, borderField(side)); }
+void setBorderColour(StyleRecord& s, BorderSide side, int colour) {
+    setStyleField(s, borderColourField(side), colour);
+}
+int borderColour(const StyleRecord& s, BorderSide side) {
+    return styleField(s, borderColourField(side));
+}
+
+void setLocked(StyleRecord& s, bool on) { setStyleField(s, StyleField::Locked, on); }
+bool isLocked(const StyleRecord& s) { return styleField(s, StyleField::Locked) != 0; }
+void setFormulaHidden(StyleRecord& s, bool on) { setStyleField(s, StyleField::FormulaHidden, on); }
+bool isFormulaHidden(const StyleRecord& s) { return styleField(s, StyleField::FormulaHidden) != 0; }
+void setIndent(StyleRecord& s, int value) { setStyleField(s, StyleField::Indent, value); }
+int indent(const StyleRecord& s) { return styleField(s, StyleField::Indent); }
+void setShrinkToFit(StyleRecord& s, bool on) { setStyleField(s, StyleField::ShrinkToFit, on); }
+bool shrinksToFit(const StyleRecord& s) { return styleField(s, StyleField::ShrinkToFit) != 0; }
+void setMergedBit(StyleRecord& s, bool on) { setStyleField(s, StyleField::Merged, on); }
+bool hasMergedBit(const StyleRecord& s) { return styleField(s, StyleField::Merged) != 0; }
+void setFillPattern(StyleRecord& s, int pattern) {
+    setStyleField(s, StyleField::FillPattern, pattern);
+}
+int fillPattern(const StyleRecord& s) { return styleField(s, StyleField::FillPattern); }
+void setHorizontalAlignment(StyleRecord& s, int value) {
+    setStyleField(s, StyleField::HorizontalAlignment, value);
+}
+int horizontalAlignment(const StyleRecord& s) {
+    return styleField(s, StyleField::HorizontalAlignment);
+}
+void setWrap(StyleRecord& s, bool on) { setStyleField(s, StyleField::Wrap, on); }
+bool wraps(const StyleRecord& s) { return styleField(s, StyleField::Wrap) != 0; }
+void setVerticalAlignment(StyleRecord& s, int value) {
+    setStyleField(s, StyleField::VerticalAlignment, value);
+}
+int verticalAlignment(const StyleRecord& s) { return styleField(s, StyleField::VerticalAlignment); }
+void setFillColour(StyleRecord& s, int colour) { setStyleField(s, StyleField::FillColour, colour); }
+int fillColour(const StyleRecord& s) { return styleField(s, StyleField::FillColour); }
+void setPatternBackground(StyleRecord& s, int colour) {
+    setStyleField(s, StyleField::PatternBackground, colour);
+}
+int patternBackground(const StyleRecord& s) { return styleField(s, StyleField::PatternBackground); }
+
+// The fields are disjoint, so copying them one by one in any order gives the same record.
 void applyStyleFields(StyleRecord& t, const StyleRecord& f, const StyleFieldMask& mask) {
-    auto wanted = [&](StyleField field) { return mask.test(static_cast<std::size_t>(field)); };
-    if (wanted(StyleField::NumberFormat))
-        t.numberFormat = f.numberFormat;
-    const std::pair<StyleField, BorderSide> lines[] = {{StyleField::TopBorder, BorderSide::Top},
-                                                       {StyleField::LeftBorder, BorderSide::Left},
-                                                       {StyleField::BottomBorder, BorderSide::Bottom},
-                                                       {StyleField::RightBorder, BorderSide::Right}};
-    for (auto [field, side] : lines) {
-        if (wanted(field))
-            setBorderStyle(t, side, borderStyle(f, side));
+    for (std::size_t i = 0; i < mask.size(); ++i) {
+        const auto field = static_cast<StyleField>(i);
+        if (mask.test(i))
+            setStyleField(t, field, styleField(f, field));
     }
-    const std::pair<StyleField, BorderSide> colours[] = {
-        {StyleField::TopBorderColour, BorderSide::Top},
-        {StyleField::LeftBorderColour, BorderSide::Left},
-        {StyleField::BottomBorderColour, BorderSide::Bottom},
-        {StyleField::RightBorderColour, BorderSide::Right}};
-    for (auto [field, side] : colours) {
-        if (wanted(field))
-            setBorderColour(t, side, borderColour(f, side));
-    }
-    if (wanted(StyleField::FillColour))
-        setFillColour(t, fillColour(f));
-    if (wanted(StyleField::PatternBackground))
-        setPatternBackground(t, patternBackground(f));
-    if (wanted(StyleField::FillPattern))
-        setFillPattern(t, fillPattern(f));
-    if (wanted(StyleField::HorizontalAlignment))
-        setHorizontalAlignment(t, horizontalAlignment(f));
-    if (wanted(StyleField::VerticalAlignment))
-        setVerticalAlignment(t, verticalAlignment(f));
-    if (wanted(StyleField::Rotation))
-        t.rotation = f.rotation;
-    if (wanted(StyleField::Wrap))
-        setWrap(t, wraps(f));
-    if (wanted(StyleField::Indent))
-        setIndent(t, indent(f));
-    if (wanted(StyleField::ShrinkToFit))
-        setShrinkToFit(t, shrinksToFit(f));
-    if (wanted(StyleField::Merged))
-        setMergedBit(t, hasMergedBit(f));
-    if (wanted(StyleField::Locked))
-        setLocked(t, isLocked(f));
-    if (wanted(StyleField::FormulaHidden))
-        setFormulaHidden(t, isFormulaHidden(f));
-    if (wanted(StyleField::Font))
-        t.font = f.font;
 }
 
 bool applyFontFields(FontRecord& t, const FontRecord& f, const FontFieldMask& mask) {

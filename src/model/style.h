@@ -12,16 +12,16 @@ namespace vexa::model {
 
 #pragma pack(push, 1)
 
-// Offset  Width  Field
-//  0      u16    border line styles: bits 0-3 left, 4-7 right, 8-11 top, 12-15 bottom
+// Offset  Width  Field (the bits of each word: style_fields.def)
+//  0      u16    border line styles
 //  2      u16    font index
-//  4      u16    protection: bit 0 locked, bit 1 formula hidden
-//  6      u16    bits 0-3 indent, bit 4 shrink to fit, bit 5 merged; high byte carried as read
-//  8      u16    bits 0-6 left border colour, bits 7-13 right border colour
-// 10      u32    bits 0-6 top, 7-13 bottom border colour; bits 26-31 fill pattern
-// 14      u8     bits 0-2 horizontal alignment, bit 3 wrap, bits 4-6 vertical alignment
-// 15      u8     rotation: 0, 90, 180, 255 (stacked)
-// 16      u16    bits 0-6 fill colour, bits 7-13 pattern background colour
+//  4      u16    protection: locked, formula hidden
+//  6      u16    indent, shrink to fit, merged; high byte carried as read
+//  8      u16    left and right border colours
+// 10      u32    top and bottom border colours, fill pattern
+// 14      u8     horizontal alignment, wrap, vertical alignment
+// 15      u8     rotation
+// 16      u16    fill colour, pattern background colour
 // 18      u16    number-format index
 // 20      u16    number given while a native file is written (not compared)
 struct StyleRecord {
@@ -90,7 +90,21 @@ inline constexpr std::uint16_t kAutomaticFontColour = 0x7FFF;
 
 enum class BorderSide { Left, Right, Top, Bottom };
 
-// One setter and one getter per field; each touches only its own bits.
+// The fields applyStyleFields can copy, in the order of its mask.
+enum class StyleField {
+#define VEXA_STYLE_FIELD(name, word, shift, width) name,
+#include "style_fields.def"
+#undef VEXA_STYLE_FIELD
+    Count
+};
+static_assert(static_cast<int>(StyleField::Count) == 23);
+
+// Any field by its name in the list; setting touches only the field's bits (values are cut
+// to its width).
+int styleField(const StyleRecord& style, StyleField field);
+void setStyleField(StyleRecord& style, StyleField field, int value);
+
+// One setter and one getter per field, for readable call sites.
 void setBorderStyle(StyleRecord& style, BorderSide side, int lineStyle);
 int borderStyle(const StyleRecord& style, BorderSide side);
 void setBorderColour(StyleRecord& style, BorderSide side, int colour);
@@ -118,35 +132,7 @@ int fillColour(const StyleRecord& style);
 void setPatternBackground(StyleRecord& style, int colour);
 int patternBackground(const StyleRecord& style);
 
-// The fields applyStyleFields can copy, in the order of its mask.
-enum class StyleField {
-    NumberFormat,
-    TopBorder,
-    LeftBorder,
-    BottomBorder,
-    RightBorder,
-    Unused,
-    TopBorderColour,
-    LeftBorderColour,
-    BottomBorderColour,
-    RightBorderColour,
-    FillColour,
-    PatternBackground,
-    FillPattern,
-    HorizontalAlignment,
-    VerticalAlignment,
-    Rotation,
-    Wrap,
-    Indent,
-    ShrinkToFit,
-    Merged,
-    Locked,
-    FormulaHidden,
-    Font,
-    Count
-};
 using StyleFieldMask = std::bitset<static_cast<std::size_t>(StyleField::Count)>;
-static_assert(static_cast<int>(StyleField::Count) == 23);
 void applyStyleFields(StyleRecord& target, const StyleRecord& from, const StyleFieldMask& mask);
 
 enum class FontField { Bold, Italic, Underline, Strikeout, Height, Colour, Face, Count };

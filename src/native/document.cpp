@@ -3,6 +3,8 @@
 
 #include "native_internal.h"
 
+#include <optional>
+
 namespace vexa::native {
 namespace {
 
@@ -10,11 +12,8 @@ namespace {
 void relock(platform::DocumentLock& lock, const std::string& path, platform::LockMode mode) {
     if (path.empty())
         return;
-    const model::ErrorCode pending = model::currentError();
-    model::clearError();
+    const model::PendingErrorScope failure(model::PendingErrorScope::WhileActing::ClearPending);
     lock.acquire(path, mode);
-    model::clearError();
-    model::setError(pending);
 }
 
 bool writeReplacement(model::Workbook& book, const std::string& path) {
@@ -37,35 +36,12 @@ bool writeReplacement(model::Workbook& book, const std::string& path) {
 
 // A new empty workbook in place of a half-read one, with the failure still pending.
 void replaceByEmptyWorkbook() {
-    const model::ErrorCode pending = model::currentError();
-    model::clearError();
+    const model::PendingErrorScope failure(model::PendingErrorScope::WhileActing::ClearPending);
     model::createWorkbook(1);
-    model::setError(pending);
 }
 
-} // namespace
-
-bool saveWorkbook(model::Workbook& book, const std::string& path, platform::DocumentLock& lock) {
-    const std::string previous = lock.path();
-    const platform::LockMode previousMode = lock.mode();
-    lock.release();
-    // Writing needs the file alone: a reader's shared lock stops it too.
-    if (platform::lockedByAnother(path, platform::LockMode::Exclusive)) {
-        model::setError(model::ErrorCode::ShareViolation);
-        relock(lock, previous, previousMode);
-        return false;
-    }
-    if (!writeReplacement(book, path)) {
-        relock(lock, previous, previousMode);
-        return false;
-    }
-    book.setPath(model::utf16FromUtf8(path));
-    book.setFileType(model::FileType::Native);
-    return lock.acquire(path, platform::LockMode::Exclusive);
-}
-
-ReadResult openWorkbook(const std::string& path, platform::Host& host,
-                        platform::DocumentLock& lock) {
+ReadResult openUnderLock(const std::string& path, platform::Host& host,
+                         platform::DocumentLock& lock) {
     lock.release();
     ReadResult result;
     // Readers share the file; only a program writing it stops the open.
@@ -94,6 +70,41 @@ ReadResult openWorkbook(const std::string& path, platform::Host& host,
     book.setFileType(model::FileType::Native);
     result.ok = lock.acquire(path, platform::LockMode::Shared);
     return result;
+}
+
+} // namespace
+
+bool saveWorkbook(model::Workbook& book, const std::string& path, platform::DocumentLock& lock) {
+    const std::string previous = lock.path();
+    const platform::LockMode previousMode = lock.mode();
+    lock.release();
+    // Writing needs the file alone: a reader's shared lock stops it too.
+    if (platform::lockedByAnother(path, platform::LockMode::Exclusive)) {
+        model::setError(model::ErrorCode::ShareViolation);
+        relock(lock, previous, previousMode);
+        return false;
+    }
+    if (!writeReplacement(book, path)) {
+        relock(lock, previous, previousMode);
+        return false;
+    }
+    book.setPath(model::utf16FromUtf8(path));
+    book.setFileType(model::FileType::Native);
+    return lock.acquire(path, platform::LockMode::Exclusive);
+}
+
+// Exhaustion anywhere in the open ends it like any other failure: with a new empty workbook.
+ReadResult openWorkbook(const std::string& path, platform::Host& host,
+                        platform::DocumentLock& lock) {
+    const std::optional<ReadResult> opened = model::answerOutOfMemory(
+        std::optional<ReadResult>{}, [&] { return std::optional(openUnderLock(path, host, lock)); });
+    if (opened)
+        return *opened;
+    model::answerOutOfMemory(false, [] {
+        replaceByEmptyWorkbook();
+        return true;
+    });
+    return ReadResult{};
 }
 
 } // namespace vexa::native

@@ -42,112 +42,112 @@ inline constexpr std::uint8_t kThousandsOption = 0x02;
 inline constexpr std::uint16_t kHeaderFlags = 0x4000;
 inline constexpr std::uint8_t kActiveSheetMarker = 11;
 
-#pragma pack(push, 1)
+// Every multi-byte field is a little-endian type of alignment 1, so the structs need no
+// packing and are byte images of their records.
 
 // Record 1.  0 u16 writer version | 2 u16 oldest lossless reader | 4 u16 oldest reader that
 // opens it | 6 u16 flags, not interpreted.
 struct HeaderRecord {
-    std::uint16_t version;
-    std::uint16_t losslessVersion;
-    std::uint16_t openableVersion;
-    std::uint16_t flags;
+    model::LeUint16 version;
+    model::LeUint16 losslessVersion;
+    model::LeUint16 openableVersion;
+    model::LeUint16 flags;
 };
 
 // Record 44.  0 i32 password switch | 4 i32 key word A | 8 i32 key word B | 12 i32 stored
 // digest word.
 struct ProtectionRecord {
-    std::int32_t passwordSwitch;
-    std::int32_t keyWordA;
-    std::int32_t keyWordB;
-    std::int32_t storedDigest;
+    model::LeInt32 passwordSwitch;
+    model::LeInt32 keyWordA;
+    model::LeInt32 keyWordB;
+    model::LeInt32 storedDigest;
 };
 
 // Record 10.  0 i32 reserved | 4 u16 columns | 6 u16 rows of the copied block.
 struct BlockRecord {
-    std::int32_t reserved;
-    std::uint16_t columns;
-    std::uint16_t rows;
+    model::LeInt32 reserved;
+    model::LeUint16 columns;
+    model::LeUint16 rows;
 };
 
 // Record 16.  0 u16 styles | 2 u16 fonts | 4 u16 number formats | 6 u16 formats again.
 struct TableCountsRecord {
-    std::uint16_t styles;
-    std::uint16_t fonts;
-    std::uint16_t formats;
-    std::uint16_t formatsAgain;
+    model::LeUint16 styles;
+    model::LeUint16 fonts;
+    model::LeUint16 formats;
+    model::LeUint16 formatsAgain;
 };
 
 // Record 22.  0 u16 top row | 2 u16 left column | 4..11 the selection: u16 first row, first
 // column, last row, last column.
 struct ScrollRecord {
-    std::uint16_t topRow;
-    std::uint16_t leftColumn;
-    std::uint16_t firstRow;
-    std::uint16_t firstColumn;
-    std::uint16_t lastRow;
-    std::uint16_t lastColumn;
+    model::LeUint16 topRow;
+    model::LeUint16 leftColumn;
+    model::LeUint16 firstRow;
+    model::LeUint16 firstColumn;
+    model::LeUint16 lastRow;
+    model::LeUint16 lastColumn;
 };
 
 // Record 14.  0 i32 zoom | 4 u8 gridlines | 5 u8 titles | 6 u8 zero values | 7 u8 columns
 // frozen | 8 u8 rows frozen | 9 u16 first frozen row | 11 u16 first frozen column | 13 u16
 // last frozen row | 15 u16 last frozen column.
 struct ViewRecord {
-    std::int32_t zoom;
+    model::LeInt32 zoom;
     std::uint8_t gridlines;
     std::uint8_t titles;
     std::uint8_t zeroValues;
     std::uint8_t columnsFrozen;
     std::uint8_t rowsFrozen;
-    std::uint16_t firstFrozenRow;
-    std::uint16_t firstFrozenColumn;
-    std::uint16_t lastFrozenRow;
-    std::uint16_t lastFrozenColumn;
+    model::LeUint16 firstFrozenRow;
+    model::LeUint16 firstFrozenColumn;
+    model::LeUint16 lastFrozenRow;
+    model::LeUint16 lastFrozenColumn;
 };
 
 // Record 15.  0 u16 first column | 2 u16 last column | 4 i32 width | 8 u16 style number |
 // 10 u16 column flags.
 struct ColumnsRecord {
-    std::uint16_t firstColumn;
-    std::uint16_t lastColumn;
-    std::int32_t width;
-    std::uint16_t style;
-    std::uint16_t flags;
+    model::LeUint16 firstColumn;
+    model::LeUint16 lastColumn;
+    model::LeInt32 width;
+    model::LeUint16 style;
+    model::LeUint16 flags;
 };
 
 // Record 11, before its cell entries.  0 u16 row | 2 u16 first column | 4 u16 end column (one
 // past the last) | 6 u16 height word, 0xFFFF none | 8 u16 flags | 10 u16 row style number.
 struct RowHeader {
-    std::uint16_t row;
-    std::uint16_t firstColumn;
-    std::uint16_t endColumn;
-    std::uint16_t height;
-    std::uint16_t flags;
-    std::uint16_t style;
+    model::LeUint16 row;
+    model::LeUint16 firstColumn;
+    model::LeUint16 endColumn;
+    model::LeUint16 height;
+    model::LeUint16 flags;
+    model::LeUint16 style;
 };
 
 // Record 0x8001.  0 u8 11 | 1 three bytes 0 | 4 i32 active sheet | 8 four bytes 0.
 struct ActiveSheetRecord {
     std::uint8_t marker;
     std::uint8_t unused[3];
-    std::int32_t index;
+    model::LeInt32 index;
     std::uint8_t unusedTail[4];
 };
 
 // Record 29.  0 u16 colour count (56) | 2 56 x (red, green, blue, 0).
 struct PaletteRecord {
-    std::uint16_t count;
+    model::LeUint16 count;
     std::uint8_t colours[model::kPaletteSize][4];
 };
 
 // Record 31, per range.  u16 first row | u16 last row | u16 first column | u16 last column.
 struct MergedEntry {
-    std::uint16_t firstRow;
-    std::uint16_t lastRow;
-    std::uint16_t firstColumn;
-    std::uint16_t lastColumn;
+    model::LeUint16 firstRow;
+    model::LeUint16 lastRow;
+    model::LeUint16 firstColumn;
+    model::LeUint16 lastColumn;
 };
 
-#pragma pack(pop)
 
 static_assert(sizeof(HeaderRecord) == 8);
 static_assert(sizeof(ProtectionRecord) == 16);
@@ -160,6 +160,19 @@ static_assert(sizeof(RowHeader) == 12);
 static_assert(sizeof(ActiveSheetRecord) == 12);
 static_assert(sizeof(PaletteRecord) == 226);
 static_assert(sizeof(MergedEntry) == 8);
+static_assert(offsetof(HeaderRecord, flags) == 6);
+static_assert(offsetof(ProtectionRecord, storedDigest) == 12);
+static_assert(offsetof(BlockRecord, columns) == 4 && offsetof(BlockRecord, rows) == 6);
+static_assert(offsetof(TableCountsRecord, formatsAgain) == 6);
+static_assert(offsetof(ScrollRecord, firstRow) == 4 && offsetof(ScrollRecord, lastColumn) == 10);
+static_assert(offsetof(ViewRecord, gridlines) == 4 && offsetof(ViewRecord, rowsFrozen) == 8);
+static_assert(offsetof(ViewRecord, firstFrozenRow) == 9 && offsetof(ViewRecord, lastFrozenColumn) == 15);
+static_assert(offsetof(ColumnsRecord, width) == 4 && offsetof(ColumnsRecord, style) == 8);
+static_assert(offsetof(ColumnsRecord, flags) == 10);
+static_assert(offsetof(RowHeader, height) == 6 && offsetof(RowHeader, style) == 10);
+static_assert(offsetof(ActiveSheetRecord, index) == 4 && offsetof(ActiveSheetRecord, unusedTail) == 8);
+static_assert(offsetof(PaletteRecord, colours) == 2);
+static_assert(offsetof(MergedEntry, firstColumn) == 4);
 
 // The font record of the file: the model's record without its trailing save number.
 inline constexpr std::size_t kFontRecordSize = offsetof(model::FontRecord, saveIndex);

@@ -74,6 +74,10 @@ class Reader {
 public:
     Reader(model::Workbook& book, io::ByteStream& stream, platform::Host& host)
         : book_(book), stream_(stream), host_(host), buffer_(kMaxRecordData) {}
+    // Also when the read is cut short by exhaustion, so that pasting leaves no stray entries.
+    ~Reader() { dropUnused(); }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
 
     ReadResult run();
 
@@ -183,7 +187,6 @@ ReadResult Reader::run() {
     if (!readHeader())
         return result;
     readRecords(result);
-    dropUnused();
     result.ok = result.ok && !model::errorPending();
     result.needsRecalculation = result.ok && volatile_;
     result.pastedBlock = result.ok && block_;
@@ -288,7 +291,7 @@ bool Reader::dispatch(Record type, RecordData data) {
     case Record::Merged: return readMerged(data);
     case Record::ActiveSheet:
         activeIndex_ = data.remaining() >= sizeof(ActiveSheetRecord)
-                           ? data.take<ActiveSheetRecord>().index
+                           ? data.take<ActiveSheetRecord>().index.get()
                            : 0;
         return true;
     default:
@@ -343,7 +346,7 @@ bool Reader::readBlock(RecordData& data) {
         return false;
     block_ = true;
     blockColumns_ = blockHeader_.columns;
-    blockRows_ = blockHeader_.rows == 0 ? model::kRowCount : blockHeader_.rows;
+    blockRows_ = blockHeader_.rows == 0 ? model::kRowCount : blockHeader_.rows.get();
     if (blockColumns_ == 0)
         return false;
     model::SheetView& view = target->view();
@@ -933,7 +936,7 @@ bool Reader::finish() {
 } // namespace
 
 ReadResult readStream(model::Workbook& book, io::ByteStream& stream, platform::Host& host) {
-    return Reader(book, stream, host).run();
+    return model::answerOutOfMemory(ReadResult{}, [&] { return Reader(book, stream, host).run(); });
 }
 
 } // namespace vexa::native

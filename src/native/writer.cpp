@@ -85,6 +85,14 @@ std::uint8_t storedKind(ValueKind kind) {
 class Writer {
 public:
     Writer(model::Workbook& book, io::ByteStream& stream) : book_(book), stream_(stream) {}
+    // The pools' marks are the numbering of this stream; they are reset however the write
+    // ends, so that the next write numbers from scratch.
+    ~Writer() {
+        model::stringPool().rebuild();
+        model::formulaPool().rebuild();
+    }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
 
     bool writeWhole();
     bool writeBlock(const model::RangeRef& range);
@@ -635,8 +643,6 @@ void Writer::writeSheet(const model::Sheet& sheet) {
 void Writer::finish() {
     stream_.writeRecord(static_cast<std::uint16_t>(Record::End), 0, nullptr);
     stream_.flush();
-    model::stringPool().rebuild();
-    model::formulaPool().rebuild();
 }
 
 // ---- the two modes ------------------------------------------------------------------------
@@ -693,7 +699,9 @@ bool Writer::writeBlock(const model::RangeRef& range) {
 } // namespace
 
 bool writeWorkbook(model::Workbook& book, io::ByteStream& stream) {
-    return Writer(book, stream).writeWhole();
+    const bool written =
+        model::answerOutOfMemory(false, [&] { return Writer(book, stream).writeWhole(); });
+    return written && !model::errorPending(); // resetting the marks can fail too
 }
 
 bool writeBlock(model::Workbook& book, const model::RangeRef& range, io::ByteStream& stream) {
@@ -701,7 +709,9 @@ bool writeBlock(model::Workbook& book, const model::RangeRef& range, io::ByteStr
         range.firstColumn > range.lastColumn || !model::isValidCell(range.lastColumn, range.lastRow) ||
         range.firstColumn < 0)
         return false;
-    return Writer(book, stream).writeBlock(range);
+    const bool written =
+        model::answerOutOfMemory(false, [&] { return Writer(book, stream).writeBlock(range); });
+    return written && !model::errorPending(); // resetting the marks can fail too
 }
 
 } // namespace vexa::native

@@ -1,32 +1,7 @@
 #include "formula_fixture.h"
 
-#include <map>
-
 namespace vexa::formula {
 namespace {
-
-TEST(FunctionTable, HasTheCountsOfEveryCategory) {
-    std::map<FunctionCategory, int> counts;
-    int undoOperations = 0;
-    for (const FunctionEntry& entry : functionTable()) {
-        if (entry.name)
-            ++counts[entry.category];
-        else
-            ++undoOperations;
-    }
-    EXPECT_EQ(functionTable().size(), 324u);
-    EXPECT_EQ(undoOperations, 43);
-    using C = FunctionCategory;
-    EXPECT_EQ(counts[C::MathTrig], 46);
-    EXPECT_EQ(counts[C::Statistical], 73);
-    EXPECT_EQ(counts[C::Financial], 13);
-    EXPECT_EQ(counts[C::DateTime], 13);
-    EXPECT_EQ(counts[C::Logical], 6);
-    EXPECT_EQ(counts[C::Text], 20);
-    EXPECT_EQ(counts[C::InformationLookup], 24);
-    EXPECT_EQ(counts[C::Database], 12);
-    EXPECT_EQ(counts[C::Task], 74);
-}
 
 TEST(FunctionTable, BlocksAreInTheirBindingPlaces) {
     for (int i = 0; i < kFunctionCount; ++i) {

@@ -145,6 +145,32 @@ TEST(CurrentError, FirstCodeWinsAndTextsComeFromOneTable) {
     EXPECT_EQ(errorText(static_cast<ErrorCode>(99)), "Error no. 99");
 }
 
+TEST(CurrentError, AScopeRestoresTheCodePendingWhenItOpenedAndDropsWhatTheWorkSet) {
+    using WhileActing = PendingErrorScope::WhileActing;
+    struct Case {
+        ErrorCode before;
+        WhileActing whileActing;
+        ErrorCode seenByTheWork;
+    };
+    const Case cases[] = {
+        {ErrorCode::None, WhileActing::KeepPending, ErrorCode::None},
+        {ErrorCode::UnknownName, WhileActing::KeepPending, ErrorCode::UnknownName},
+        {ErrorCode::None, WhileActing::ClearPending, ErrorCode::None},
+        {ErrorCode::UnknownName, WhileActing::ClearPending, ErrorCode::None},
+    };
+    for (const Case& c : cases) {
+        clearError();
+        setError(c.before);
+        {
+            const PendingErrorScope scope(c.whileActing);
+            EXPECT_EQ(currentError(), c.seenByTheWork);
+            setError(ErrorCode::FileRead);
+        }
+        EXPECT_EQ(currentError(), c.before);
+    }
+    clearError();
+}
+
 TEST(ErrorValues, DisplayTexts) {
     EXPECT_EQ(errorValueText(7), u"!!Div0");
     EXPECT_EQ(errorValueText(42), u"!!NA");

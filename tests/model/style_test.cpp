@@ -1,5 +1,10 @@
 #include "model_fixture.h"
 
+#include <array>
+#include <bit>
+#include <cstring>
+#include <utility>
+
 namespace vexa::model {
 namespace {
 
@@ -35,28 +40,132 @@ TEST_F(Styles, FontsCompareWithoutReservedByteAndSaveNumber) {
     EXPECT_EQ(lineHeight(book->font(0)), 255);
 }
 
-TEST_F(Styles, SettersTouchOnlyTheirBits) {
-    StyleRecord style = defaultStyle();
+// Where each field lives in the 22 bytes of the record (as stored in files): its word's
+// offset, the field's mask in that little-endian word, and a value to store.
+struct FieldPlace {
+    StyleField field;
+    std::size_t offset;
+    std::uint32_t mask;
+    int value;
+};
+constexpr FieldPlace kFieldPlaces[] = {
+    {StyleField::NumberFormat, 18, 0xFFFF, 0x1234},
+    {StyleField::TopBorder, 0, 0x0F00, 5},
+    {StyleField::LeftBorder, 0, 0x000F, 5},
+    {StyleField::BottomBorder, 0, 0xF000, 5},
+    {StyleField::RightBorder, 0, 0x00F0, 5},
+    {StyleField::Unused, 0, 0, 1},
+    {StyleField::TopBorderColour, 10, 0x0000007F, 0x55},
+    {StyleField::LeftBorderColour, 8, 0x007F, 0x55},
+    {StyleField::BottomBorderColour, 10, 0x00003F80, 0x55},
+    {StyleField::RightBorderColour, 8, 0x3F80, 0x55},
+    {StyleField::FillColour, 16, 0x007F, 0x55},
+    {StyleField::PatternBackground, 16, 0x3F80, 0x55},
+    {StyleField::FillPattern, 10, 0xFC000000, 0x25},
+    {StyleField::HorizontalAlignment, 14, 0x07, 5},
+    {StyleField::VerticalAlignment, 14, 0x70, 5},
+    {StyleField::Rotation, 15, 0xFF, 0xA5},
+    {StyleField::Wrap, 14, 0x08, 1},
+    {StyleField::Indent, 6, 0x000F, 5},
+    {StyleField::ShrinkToFit, 6, 0x0010, 1},
+    {StyleField::Merged, 6, 0x0020, 1},
+    {StyleField::Locked, 4, 0x0001, 1},
+    {StyleField::FormulaHidden, 4, 0x0002, 1},
+    {StyleField::Font, 2, 0xFFFF, 0x1234},
+};
+static_assert(std::size(kFieldPlaces) == static_cast<std::size_t>(StyleField::Count));
+
+using StyleBytes = std::array<std::uint8_t, sizeof(StyleRecord)>;
+
+StyleBytes bytesOf(const StyleRecord& style) {
+    StyleBytes bytes;
+    std::memcpy(bytes.data(), &style, sizeof style);
+    return bytes;
+}
+
+// The bytes a record must have after storing `bits` (already in place) under `mask`.
+StyleBytes withField(StyleBytes bytes, const FieldPlace& place, std::uint32_t bits) {
+    for (std::size_t i = 0; i < 4 && place.offset + i < bytes.size(); ++i) {
+        const auto maskByte = static_cast<std::uint8_t>(place.mask >> (8 * i));
+        const auto bitsByte = static_cast<std::uint8_t>(bits >> (8 * i));
+        std::uint8_t& byte = bytes[place.offset + i];
+        byte = static_cast<std::uint8_t>((byte & ~maskByte) | (bitsByte & maskByte));
+    }
+    return bytes;
+}
+
+TEST_F(Styles, EveryFieldReadsBackWhatWasStoredAtItsPlaceAndNothingElseChanges) {
+    StyleRecord clear{};
+    StyleRecord full;
+    std::memset(&full, 0xFF, sizeof full);
+    for (const StyleRecord& start : {clear, full, defaultStyle()}) {
+        for (std::size_t i = 0; i < std::size(kFieldPlaces); ++i) {
+            const FieldPlace& place = kFieldPlaces[i];
+            ASSERT_EQ(place.field, static_cast<StyleField>(i)) << "one row per field, in order";
+            const int width = std::popcount(place.mask);
+            const int lowest = place.mask == 0 ? 0 : std::countr_zero(place.mask);
+            StyleRecord style = start;
+            setStyleField(style, place.field, place.value);
+            const int expected = width == 0 ? 0 : place.value;
+            EXPECT_EQ(styleField(style, place.field), expected) << "field " << i;
+            EXPECT_EQ(bytesOf(style), withField(bytesOf(start), place,
+                                                static_cast<std::uint32_t>(place.value) << lowest))
+                << "field " << i << ": only its own bits change";
+        }
+    }
+}
+
+TEST_F(Styles, NamedSettersAndGettersAreTheirFields) {
+    StyleRecord style{};
     setBorderStyle(style, BorderSide::Bottom, 1);
-    setBorderColour(style, BorderSide::Bottom, 10);
-    setFillPattern(style, 1);
-    setHorizontalAlignment(style, 3);
+    setBorderColour(style, BorderSide::Right, 10);
+    setLocked(style, true);
+    setFormulaHidden(style, true);
     setIndent(style, 2);
+    setShrinkToFit(style, true);
     setMergedBit(style, true);
-    EXPECT_EQ(+style.borders, 0x1000);
-    EXPECT_EQ(borderColour(style, BorderSide::Bottom), 10);
-    EXPECT_EQ(borderColour(style, BorderSide::Top), 0);
-    EXPECT_EQ(fillPattern(style), 1);
-    EXPECT_EQ(+style.alignment, 0x23);
-    EXPECT_EQ(+style.layout, 0x22);
-    EXPECT_TRUE(isLocked(style));
-    EXPECT_TRUE(styleDrawsEmpty(style));
+    setFillPattern(style, 3);
+    setHorizontalAlignment(style, 6);
+    setWrap(style, true);
+    setVerticalAlignment(style, 1);
+    setFillColour(style, 12);
+    setPatternBackground(style, 13);
+    const std::pair<StyleField, int> expected[] = {
+        {StyleField::BottomBorder, 1},
+        {StyleField::RightBorderColour, 10},
+        {StyleField::Locked, 1},
+        {StyleField::FormulaHidden, 1},
+        {StyleField::Indent, 2},
+        {StyleField::ShrinkToFit, 1},
+        {StyleField::Merged, 1},
+        {StyleField::FillPattern, 3},
+        {StyleField::HorizontalAlignment, 6},
+        {StyleField::Wrap, 1},
+        {StyleField::VerticalAlignment, 1},
+        {StyleField::FillColour, 12},
+        {StyleField::PatternBackground, 13},
+    };
+    for (auto [field, value] : expected)
+        EXPECT_EQ(styleField(style, field), value) << static_cast<int>(field);
+    EXPECT_EQ(borderStyle(style, BorderSide::Bottom), 1);
+    EXPECT_EQ(borderColour(style, BorderSide::Right), 10);
+    EXPECT_TRUE(isLocked(style) && isFormulaHidden(style) && shrinksToFit(style) &&
+                hasMergedBit(style) && wraps(style));
+    EXPECT_EQ(indent(style), 2);
+    EXPECT_EQ(fillPattern(style), 3);
+    EXPECT_EQ(horizontalAlignment(style), 6);
+    EXPECT_EQ(verticalAlignment(style), 1);
+    EXPECT_EQ(fillColour(style), 12);
+    EXPECT_EQ(patternBackground(style), 13);
 }
 
 TEST_F(Styles, EmptyCellsAreDrawnForBordersPatternsAndFillColours) {
     StyleRecord plain{};
     setFillColour(plain, 9);
     EXPECT_FALSE(styleDrawsEmpty(plain));
+    StyleRecord framed = plain;
+    setBorderStyle(framed, BorderSide::Bottom, 1);
+    EXPECT_TRUE(styleDrawsEmpty(framed));
     setFillColour(plain, 3);
     EXPECT_FALSE(styleDrawsEmpty(plain));
     setFillPattern(plain, 1);
