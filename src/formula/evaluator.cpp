@@ -134,11 +134,17 @@ bool RangeCursor::next(CellValue& value) {
 
 // ---- running code -------------------------------------------------------------------------
 
-const std::array<Evaluator::OpcodeHandler, kOpcodeCount> Evaluator::kOpcodeHandlers = {
-#define VEXA_OPCODE(value, name, operandBytes, effect) &Evaluator::op##name,
+// A switch generated from the opcode list lets the compiler inline the small handlers.
+void Evaluator::dispatch(Opcode opcode) {
+    switch (opcode) {
+#define VEXA_OPCODE(value, name, operandBytes, effect)                                             \
+    case Opcode::name:                                                                             \
+        op##name();                                                                                \
+        return;
 #include "opcodes.def"
 #undef VEXA_OPCODE
-};
+    }
+}
 
 Evaluator& evaluator() {
     static Evaluator instance;
@@ -169,7 +175,7 @@ bool Evaluator::run() {
         }
         regs_.instruction = at;
         regs_.cursor = at + 1 + static_cast<std::size_t>(operands);
-        (this->*kOpcodeHandlers[opcode])();
+        dispatch(static_cast<Opcode>(opcode));
     }
     const bool result = ok_ && stack_.size() == regs_.base + 1;
     running_ = ok_ = true;
@@ -186,6 +192,7 @@ std::optional<CellValue> Evaluator::evaluate(model::Workbook& book,
     fresh.origin = origin;
     fresh.frame = frame;
     fresh.base = stack_.size();
+    fresh.callersBase = callers_.size();
     // However the run ends, also when a handler runs out of memory and std::bad_alloc passes
     // through to the entry point: what is left above the base is released and the caller's
     // registers come back, so that this (shared) evaluator stays usable.
@@ -197,9 +204,10 @@ std::optional<CellValue> Evaluator::evaluate(model::Workbook& book,
                 CellValue leftover = e.pop();
                 model::releaseValue(leftover, nullptr);
             }
-            e.regs_ = std::move(saved);
+            e.callers_.resize(e.regs_.callersBase);
+            e.regs_ = saved;
         }
-    } unwind{*this, std::exchange(regs_, std::move(fresh))};
+    } unwind{*this, std::exchange(regs_, fresh)};
     std::optional<CellValue> result;
     if (run()) {
         if (dereference)
@@ -307,6 +315,12 @@ ValueKind Evaluator::topKind(bool dereference) {
 
 double Evaluator::takeNumber() {
     lastWasDate_ = false;
+    // Most operands are plain numbers already: take them without the general conversion.
+    if (stack_.size() > regs_.base && top().kind == ValueKind::Number) {
+        const double number = top().asDouble();
+        stack_.pop_back();
+        return number;
+    }
     dereferenceTop();
     CellValue value = pop();
     switch (value.kind) {
@@ -422,9 +436,13 @@ std::int32_t Evaluator::takeText() {
     dereferenceTop();
     CellValue value = pop();
     switch (value.kind) {
-    case ValueKind::Empty: return model::kNoHandle;
-    case ValueKind::Error: regs_.pendingError = value.asInteger(); return model::kNoHandle;
-    case ValueKind::Text: return value.asInteger();
+    case ValueKind::Empty:
+        return model::kNoHandle;
+    case ValueKind::Error:
+        regs_.pendingError = value.asInteger();
+        return model::kNoHandle;
+    case ValueKind::Text:
+        return value.asInteger();
     case ValueKind::Number:
     case ValueKind::DateTime:
         // An overflow met on the way is the error Num, as it would be in a cell, not its text.

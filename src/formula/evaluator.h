@@ -170,10 +170,11 @@ private:
         std::size_t base = 0; // the stack depth where this evaluation began
         model::Workbook* book = nullptr;
         TaskFrame* frame = nullptr;
-        std::vector<std::span<const std::uint8_t>> callers; // code of the names' callers
+        std::size_t callersBase = 0; // the callers below this belong to an outer evaluation
     };
     bool run();
     void dereferenceTop();
+    bool dereferencedByNextOperator() const;
     model::CellValue pop();
     model::CellValue& top() { return stack_.back(); }
     void push(const model::CellValue& value);
@@ -188,8 +189,7 @@ private:
 #define VEXA_OPCODE(value, name, operandBytes, effect) void op##name();
 #include "opcodes.def"
 #undef VEXA_OPCODE
-    using OpcodeHandler = void (Evaluator::*)();
-    static const std::array<OpcodeHandler, kOpcodeCount> kOpcodeHandlers;
+    void dispatch(Opcode opcode);
 
     void arithmetic(Opcode opcode);
     void comparison(Opcode opcode);
@@ -209,6 +209,9 @@ private:
     std::optional<model::CellValue> cellFromRange(const Reference& reference, bool qualified);
 
     std::vector<model::CellValue> stack_;
+    // The code of the formulas whose defined names are running, innermost last. Kept out of
+    // the registers so that saving and restoring them copies no container.
+    std::vector<std::span<const std::uint8_t>> callers_;
     Registers regs_;
     bool running_ = true;
     bool ok_ = true;

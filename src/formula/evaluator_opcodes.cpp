@@ -4,6 +4,7 @@
 
 #include "evaluator.h"
 
+#include "operators.h"
 #include "reference.h"
 
 #include <cmath>
@@ -15,6 +16,21 @@ using model::ErrorValue;
 using model::ValueKind;
 
 namespace {
+
+// Instructions that push one value and leave the stack below alone.
+bool pushesOneOperand(Opcode opcode) {
+    switch (opcode) {
+    case Opcode::Number:
+    case Opcode::Text:
+    case Opcode::CellReference:
+    case Opcode::Boolean:
+    case Opcode::DateTime:
+    case Opcode::ErrorValue:
+        return true;
+    default:
+        return false;
+    }
+}
 
 constexpr int kIfIndex = static_cast<int>(FunctionId::If);
 constexpr std::size_t kJumpLength = instructionLength(Opcode::Jump);
@@ -45,14 +61,14 @@ void Evaluator::opEnd() {
     // The end of a defined name: return to the formula that used it.
     const CellValue result = pop();
     const CellValue mark = pop();
-    if (mark.kind != ValueKind::ReturnMark || regs_.callers.empty()) {
+    if (mark.kind != ValueKind::ReturnMark || callers_.size() <= regs_.callersBase) {
         CellValue lost = result;
         model::releaseValue(lost, nullptr);
         fail();
         return;
     }
-    regs_.code = regs_.callers.back();
-    regs_.callers.pop_back();
+    regs_.code = callers_.back();
+    callers_.pop_back();
     regs_.cursor = static_cast<std::size_t>(mark.asInteger());
     --regs_.nameDepth;
     push(result);
@@ -146,8 +162,28 @@ void Evaluator::opText() {
     pushOwnedText(handle);
 }
 
+// Whether the reference just pushed is an operand of the operator that comes next, which
+// replaces it by the cell's value before anything else can see it: the next instruction is
+// that operator, or pushes the right operand of a binary one without touching the stack below.
+bool Evaluator::dereferencedByNextOperator() const {
+    std::size_t at = regs_.cursor;
+    const std::span<const std::uint8_t> code = regs_.code;
+    if (at < code.size() && pushesOneOperand(static_cast<Opcode>(code[at])))
+        at += instructionLength(static_cast<Opcode>(code[at]));
+    if (at >= code.size())
+        return false;
+    const auto next = static_cast<Opcode>(code[at]);
+    return at == regs_.cursor ? takesValueOperands(next) : takesTwoValueOperands(next);
+}
+
 void Evaluator::opCellReference() {
     const CellPosition cell = resolve(operand<CellRef>(), regs_.origin);
+    // The common case of arithmetic on cells: the value goes on the stack straight away,
+    // sparing a reference that the operator would dereference at once.
+    if (dereferencedByNextOperator()) {
+        push(cellValue(regs_.origin.sheet, cell.column, cell.row));
+        return;
+    }
     Reference reference;
     reference.firstSheet = reference.lastSheet = regs_.origin.sheet;
     reference.range = model::RangeRef{
@@ -417,7 +453,7 @@ void Evaluator::opName() {
     const auto position = static_cast<std::int32_t>(regs_.cursor);
     std::memcpy(mark.payload, &position, sizeof position);
     push(mark);
-    regs_.callers.push_back(regs_.code);
+    callers_.push_back(regs_.code);
     regs_.code = model::formulaPool().code(regs_.book->name(index).code);
     regs_.cursor = 0;
     ++regs_.nameDepth;

@@ -78,13 +78,33 @@ constexpr const OperatorRule* operatorRule(Operator token, Precedence level) {
     return nullptr;
 }
 
+// The position of each opcode's rule in the table; -1 for opcodes that are no operator. The
+// evaluator asks this for nearly every reference it pushes, so it is one look-up.
+inline constexpr std::array<std::int8_t, 256> kRuleOfOpcode = [] {
+    std::array<std::int8_t, 256> positions{};
+    positions.fill(-1);
+    for (std::size_t i = 0; i < kOperatorRules.size(); ++i)
+        positions[static_cast<std::uint8_t>(kOperatorRules[i].opcode)] =
+            static_cast<std::int8_t>(i);
+    return positions;
+}();
+
 // The rule of an opcode; null for opcodes that are no operator.
 constexpr const OperatorRule* operatorRule(Opcode opcode) {
-    for (const OperatorRule& rule : kOperatorRules) {
-        if (rule.opcode == opcode)
-            return &rule;
-    }
-    return nullptr;
+    const int position = kRuleOfOpcode[static_cast<std::uint8_t>(opcode)];
+    return position < 0 ? nullptr : &kOperatorRules[static_cast<std::size_t>(position)];
+}
+
+// Whether the operator replaces its operands by their values before it does anything else.
+// Unary plus is the one that leaves its operand as it is, a reference included.
+constexpr bool takesValueOperands(Opcode opcode) {
+    return opcode != Opcode::UnaryPlus && operatorRule(opcode) != nullptr;
+}
+
+// Whether the operator takes two operands, both as values.
+constexpr bool takesTwoValueOperands(Opcode opcode) {
+    const OperatorRule* rule = operatorRule(opcode);
+    return rule && rule->level <= Precedence::Power;
 }
 
 } // namespace vexa::formula
