@@ -125,6 +125,17 @@ TEST_F(VexaFiles, InfoAndConvert) {
     EXPECT_EQ(vexa("cells " + file("missing.tvf")).status, 1);
 }
 
+// A cell task's text shows only its visible part, alike in the cell listing and to formulas.
+TEST_F(VexaFiles, CellTaskTextShowsItsVisiblePartInCellsAndFormulas) {
+    const Outcome saved = vexa("eval --set 'A1=Go#Task:Sel(B5)' --set 'A2=Go#Icon:1#Task:Sel(B5)'"
+                               " --save " +
+                               file("tasks.tvf") + " '=A1' '=A2'");
+    EXPECT_EQ(saved.status, 0);
+    EXPECT_EQ(saved.output, "Go\nGo\n");
+    EXPECT_EQ(vexa("cells " + file("tasks.tvf")).output,
+              "# sheet Sheet1\nA1\ttext\tGo\nA2\ttext\tGo\n");
+}
+
 // A file from a newer writer that this version reads with losses: the reader's warning
 // reaches stderr and the cells are still listed.
 TEST_F(VexaFiles, WarningsWhileOpeningGoToStderrWithoutFailing) {

@@ -4,6 +4,7 @@
 #include "engine/engine.h"
 #include "engine/eval_session.h"
 
+#include "formula/code_builder.h"
 #include "formula/evaluator.h"
 #include "formula/function_table.h"
 
@@ -17,43 +18,27 @@ namespace {
 using formula::FunctionId;
 using formula::Opcode;
 
-// Compiled code built instruction by instruction.
+// Compiled code built instruction by instruction, as a table row reads it.
 class Code {
 public:
-    Code& number(double x) { return op(Opcode::Number).bytes(&x, sizeof x); }
-    Code& boolean(bool b) {
-        const std::uint8_t v = b ? 1 : 0;
-        return op(Opcode::Boolean).bytes(&v, 1);
-    }
+    Code& number(double x) { return emit(Opcode::Number, x); }
+    Code& boolean(bool b) { return emit(Opcode::Boolean, static_cast<std::uint8_t>(b)); }
     Code& error(model::ErrorValue e) {
-        const auto code = static_cast<std::uint16_t>(e);
-        return op(Opcode::ErrorValue).bytes(&code, 2);
+        return emit(Opcode::ErrorValue, static_cast<std::uint16_t>(e));
     }
-    Code& cellA1() {
-        const formula::CellRef ref{};
-        return op(Opcode::CellReference).bytes(&ref, sizeof ref);
-    }
+    Code& cellA1() { return emit(Opcode::CellReference, formula::CellRef{}); }
     Code& call(FunctionId id, int count) {
-        const auto index = static_cast<std::uint16_t>(id);
-        const auto arguments = static_cast<std::uint8_t>(count);
-        return op(Opcode::Call).bytes(&index, 2).bytes(&arguments, 1);
+        return emit(Opcode::Call, static_cast<std::uint16_t>(id), static_cast<std::uint8_t>(count));
     }
-    std::vector<std::uint8_t> end() {
-        op(Opcode::End);
-        return bytes_;
-    }
+    std::vector<std::uint8_t> end() { return builder_.finish(); }
 
 private:
-    Code& op(Opcode o) {
-        bytes_.push_back(static_cast<std::uint8_t>(o));
+    template <class... Operands> Code& emit(Opcode opcode, const Operands&... operands) {
+        builder_.emit(opcode, operands...);
         return *this;
     }
-    Code& bytes(const void* data, std::size_t size) {
-        const auto* p = static_cast<const std::uint8_t*>(data);
-        bytes_.insert(bytes_.end(), p, p + size);
-        return *this;
-    }
-    std::vector<std::uint8_t> bytes_;
+
+    formula::CodeBuilder builder_;
 };
 
 struct EagerCase {
