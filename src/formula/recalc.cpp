@@ -107,7 +107,7 @@ private:
 
     void inspect(std::int32_t r, std::int32_t previous) {
         const model::Formula& record = store_[r];
-        const FormulaOrigin origin{record.row, record.column, record.sheet};
+        const FormulaOrigin origin = record.origin();
         const auto code = model::formulaPool().code(record.code);
         walkCode(code, [&](Opcode opcode, std::size_t at) {
             switch (opcode) {

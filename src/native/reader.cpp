@@ -5,6 +5,8 @@
 
 #include "native_internal.h"
 
+#include <cmath>
+
 #include "formula/code.h"
 #include "formula/function_table.h"
 
@@ -24,6 +26,14 @@ bool isVolatile(std::uint16_t function) {
 
 // A value embedded in code from a file may not claim a text or a formula record: freeing the
 // code would release what it names.
+// A number that no entry or formula can make (NaN, an infinity) stands as the error Num, as
+// a formula's result would.
+CellValue storedNumber(double number, bool date) {
+    if (!std::isfinite(number))
+        return CellValue::error(model::ErrorValue::Num);
+    return date ? CellValue::dateTime(number) : CellValue::number(number);
+}
+
 bool holdsNoReference(const CellValue& value) {
     switch (value.kind) {
     case ValueKind::Empty:
@@ -778,8 +788,8 @@ bool Reader::readEntry(RecordData& data, Entry& entry) {
         entry.value = CellValue::text(number < 0 ? model::kNoHandle : texts_.at(number));
         break;
     }
-    case ValueKind::Number: entry.value = CellValue::number(data.take<double>()); break;
-    case ValueKind::DateTime: entry.value = CellValue::dateTime(data.take<double>()); break;
+    case ValueKind::Number: entry.value = storedNumber(data.take<double>(), false); break;
+    case ValueKind::DateTime: entry.value = storedNumber(data.take<double>(), true); break;
     default: return false;
     }
     if (entry.isFormula) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 namespace vexa::native {
 namespace {
@@ -82,6 +83,26 @@ TEST_F(BadInputTest, DamagedRecordsGiveTheirCodes) {
         bytes[at] = c.value;
         EXPECT_EQ(codeOf(bytes), c.code) << c.what;
     }
+}
+
+// Numbers that nothing in the program can make (NaN, infinities), stored by another writer,
+// come back as the error Num in cells and in formula results.
+TEST_F(BadInputTest, NumbersThatAreNoNumbersReadAsTheNumError) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    setNumber(0, 0, nan);
+    setNumber(0, 1, -infinity);
+    sheet().writeCell(0, 2, model::Cell{model::CellValue::dateTime(infinity), 0});
+    setFormula(0, 3, "=1+1", model::CellValue::number(infinity));
+    setNumber(0, 4, 2.5);
+    ASSERT_TRUE(readWhole(writeWhole()).ok);
+    book = model::currentWorkbook();
+    for (int row = 0; row < 4; ++row) {
+        model::CellValue value;
+        sheet().valueAt(0, row, value);
+        EXPECT_EQ(value, model::CellValue::error(model::ErrorValue::Num)) << "row " << row + 1;
+    }
+    EXPECT_EQ(sheet().readCell(0, 4).value, model::CellValue::number(2.5));
 }
 
 TEST_F(BadInputTest, ARecordLongerThanAnyRecordIsFineButAFileOfOtherBytesIsNotNative) {
