@@ -5,12 +5,11 @@
 
 #include "native_internal.h"
 
-#include <cmath>
-
 #include "formula/code.h"
 #include "formula/function_table.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vexa::native {
 namespace {
