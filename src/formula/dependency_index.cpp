@@ -46,22 +46,12 @@ public:
                  std::int32_t reader, int nameDepth) {
         bool known = true;
         walkCode(code, [&](Opcode opcode, std::size_t at) {
+            const bool local = forEachReferencedArea(
+                opcode, code, at, origin, book_.sheetCount(),
+                [&](int sheet, const model::RangeRef& range) { addArea(sheet, range, reader); });
+            // Another workbook's values change without this one knowing.
+            known = known && local;
             switch (opcode) {
-            case Opcode::CellReference: {
-                const CellPosition cell = resolve(readOperand<CellRef>(code, at + 1), origin);
-                cells_.emplace_back(cellKey(origin.sheet, cell.column, cell.row), reader);
-                break;
-            }
-            case Opcode::RangeReference:
-                addArea(origin.sheet, resolveRange(readOperand<RangeRef>(code, at + 1), origin),
-                        reader);
-                break;
-            case Opcode::QualifiedCell:
-            case Opcode::QualifiedRange:
-                known =
-                    addQualified(opcode, readOperand<QualifiedRef>(code, at + 1), origin, reader) &&
-                    known;
-                break;
             case Opcode::Name:
                 known =
                     addName(readOperand<std::uint16_t>(code, at + 1), origin, reader, nameDepth) &&
@@ -90,23 +80,6 @@ private:
             cells_.emplace_back(cellKey(sheet, area.firstColumn, area.firstRow), reader);
         else
             areas_.emplace_back(areaKey(sheet, area), reader);
-    }
-
-    // Another workbook's values change without this one knowing.
-    bool addQualified(Opcode opcode, const QualifiedRef& ref, const FormulaOrigin& origin,
-                      std::int32_t reader) {
-        if (ref.book != 0)
-            return false;
-        if (ref.firstSheet >= book_.sheetCount() || ref.lastSheet >= book_.sheetCount())
-            return true;
-        RangeRef area = ref.area;
-        if (opcode == Opcode::QualifiedCell)
-            area.second = area.first;
-        const model::RangeRef range = resolveRange(area, origin);
-        for (int sheet = std::min(ref.firstSheet, ref.lastSheet);
-             sheet <= std::max(ref.firstSheet, ref.lastSheet); ++sheet)
-            addArea(sheet, range, reader);
-        return true;
     }
 
     // A name's code runs with the origin of the formula that uses it.

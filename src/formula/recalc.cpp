@@ -110,35 +110,10 @@ private:
         const FormulaOrigin origin = record.origin();
         const auto code = model::formulaPool().code(record.code);
         walkCode(code, [&](Opcode opcode, std::size_t at) {
-            switch (opcode) {
-            case Opcode::CellReference: {
-                const CellPosition cell = resolve(readOperand<CellRef>(code, at + 1), origin);
-                visitRange(origin.sheet, model::RangeRef{std::uint16_t(cell.row), std::int16_t(cell.column),
-                                                         std::uint16_t(cell.row), std::int16_t(cell.column)},
-                           previous);
-                break;
-            }
-            case Opcode::RangeReference:
-                visitRange(origin.sheet, resolveRange(readOperand<RangeRef>(code, at + 1), origin),
-                           previous);
-                break;
-            case Opcode::QualifiedCell:
-            case Opcode::QualifiedRange: {
-                const auto ref = readOperand<QualifiedRef>(code, at + 1);
-                if (ref.book != 0 || ref.firstSheet >= book_.sheetCount() ||
-                    ref.lastSheet >= book_.sheetCount())
-                    break;
-                RangeRef area = ref.area;
-                if (opcode == Opcode::QualifiedCell)
-                    area.second = area.first;
-                const model::RangeRef range = resolveRange(area, origin);
-                for (int sheet = std::min(ref.firstSheet, ref.lastSheet);
-                     sheet <= std::max(ref.firstSheet, ref.lastSheet); ++sheet)
-                    visitRange(sheet, range, previous);
-                break;
-            }
-            default: break;
-            }
+            forEachReferencedArea(opcode, code, at, origin, book_.sheetCount(),
+                                  [&](int sheet, const model::RangeRef& range) {
+                                      visitRange(sheet, range, previous);
+                                  });
         });
     }
 

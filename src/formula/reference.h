@@ -6,7 +6,9 @@
 
 #include "model/model.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -53,6 +55,45 @@ struct CellPosition {
 // Absolute cell of a reference; relative parts wrap around the grid.
 CellPosition resolve(const CellRef& ref, const FormulaOrigin& origin);
 model::RangeRef resolveRange(const RangeRef& ref, const FormulaOrigin& origin);
+
+// The cells of this workbook that a reference instruction at a position of the code covers:
+// calls visit(sheet, range) for the origin's sheet of a plain cell or range, and for each
+// sheet of a qualified one's span (a span past the last sheet covers nothing). Answers false
+// for a reference into another workbook, true otherwise, for other instructions too.
+template <class Visit>
+bool forEachReferencedArea(Opcode opcode, std::span<const std::uint8_t> code, std::size_t at,
+                           const FormulaOrigin& origin, int sheetCount, Visit&& visit) {
+    switch (opcode) {
+    case Opcode::CellReference: {
+        const CellPosition cell = resolve(readOperand<CellRef>(code, at + 1), origin);
+        const auto row = static_cast<std::uint16_t>(cell.row);
+        const auto column = static_cast<std::int16_t>(cell.column);
+        visit(origin.sheet, model::RangeRef{row, column, row, column});
+        return true;
+    }
+    case Opcode::RangeReference:
+        visit(origin.sheet, resolveRange(readOperand<RangeRef>(code, at + 1), origin));
+        return true;
+    case Opcode::QualifiedCell:
+    case Opcode::QualifiedRange: {
+        const auto ref = readOperand<QualifiedRef>(code, at + 1);
+        if (ref.book != 0)
+            return false;
+        if (ref.firstSheet >= sheetCount || ref.lastSheet >= sheetCount)
+            return true;
+        RangeRef area = ref.area;
+        if (opcode == Opcode::QualifiedCell)
+            area.second = area.first;
+        const model::RangeRef range = resolveRange(area, origin);
+        for (int sheet = std::min(ref.firstSheet, ref.lastSheet);
+             sheet <= std::max(ref.firstSheet, ref.lastSheet); ++sheet)
+            visit(sheet, range);
+        return true;
+    }
+    default:
+        return true;
+    }
+}
 
 struct SheetPrefix {
     int book = 0;
