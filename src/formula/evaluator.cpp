@@ -134,18 +134,6 @@ bool RangeCursor::next(CellValue& value) {
 
 // ---- running code -------------------------------------------------------------------------
 
-// A switch generated from the opcode list lets the compiler inline the small handlers.
-void Evaluator::dispatch(Opcode opcode) {
-    switch (opcode) {
-#define VEXA_OPCODE(value, name, operandBytes, effect)                                             \
-    case Opcode::name:                                                                             \
-        op##name();                                                                                \
-        return;
-#include "opcodes.def"
-#undef VEXA_OPCODE
-    }
-}
-
 Evaluator& evaluator() {
     static Evaluator instance;
     return instance;
@@ -156,92 +144,74 @@ void Evaluator::fail() {
     ok_ = false;
 }
 
-// Runs from the cursor until End; answers whether exactly one value was left. The loop steps
-// over each instruction's operands before its handler runs, so a handler reads its operands
-// through operand() and only the jumps set the cursor.
-bool Evaluator::run() {
-    running_ = ok_ = true;
-    while (running_) {
-        const std::size_t at = regs_.cursor;
-        if (stack_.size() - regs_.base > kStackLimit || at >= regs_.code.size()) {
-            fail();
-            break;
-        }
-        const std::uint8_t opcode = regs_.code[at];
-        const int operands = opcode < kOpcodeCount ? kOperandBytes[opcode] : -1;
-        if (operands < 0 || at + 1 + static_cast<std::size_t>(operands) > regs_.code.size()) {
-            fail();
-            break;
-        }
-        regs_.instruction = at;
-        regs_.cursor = at + 1 + static_cast<std::size_t>(operands);
-        dispatch(static_cast<Opcode>(opcode));
-    }
-    const bool result = ok_ && stack_.size() == regs_.base + 1;
-    running_ = ok_ = true;
-    return result;
-}
-
 std::optional<CellValue> Evaluator::evaluate(model::Workbook& book,
                                              std::span<const std::uint8_t> code,
                                              const FormulaOrigin& origin, bool dereference,
                                              TaskFrame* frame) {
-    Registers fresh;
-    fresh.book = &book;
-    fresh.code = code;
-    fresh.origin = origin;
-    fresh.frame = frame;
-    fresh.base = stack_.size();
-    fresh.callersBase = callers_.size();
+    CellValue result;
+    if (!evaluateInto(result, book, code, origin, dereference, frame))
+        return std::nullopt;
+    return result;
+}
+
+// The result comes back through a reference rather than an optional: the optional's flag
+// byte next to the packed value cost a store-forwarding stall on every formula.
+bool Evaluator::evaluateInto(CellValue& result, model::Workbook& book,
+                             std::span<const std::uint8_t> code, const FormulaOrigin& origin,
+                             bool dereference, TaskFrame* frame) {
+    Registers registers{.code = code,
+                        .origin = origin,
+                        .base = stack_.size(),
+                        .book = &book,
+                        .frame = frame,
+                        .callersBase = callers_.size()};
     // However the run ends, also when a handler runs out of memory and std::bad_alloc passes
     // through to the entry point: what is left above the base is released and the caller's
     // registers come back, so that this (shared) evaluator stays usable.
     struct Unwind {
         Evaluator& e;
-        Registers saved;
+        Registers* saved;
         ~Unwind() {
-            while (e.stack_.size() > e.regs_.base) {
+            while (e.stack_.size() > e.regs_->base) {
                 CellValue leftover = e.pop();
                 model::releaseValue(leftover, nullptr);
             }
-            e.callers_.resize(e.regs_.callersBase);
+            if (e.callers_.size() > e.regs_->callersBase)
+                e.callers_.resize(e.regs_->callersBase);
             e.regs_ = saved;
         }
-    } unwind{*this, std::exchange(regs_, fresh)};
-    std::optional<CellValue> result;
-    if (run()) {
-        if (dereference)
-            dereferenceTop();
-        result = pop();
-    }
-    return result;
+    } unwind{*this, std::exchange(regs_, &registers)};
+    if (!run())
+        return false;
+    if (dereference)
+        dereferenceTop();
+    result = stack_.back();
+    stack_.pop_back();
+    return true;
 }
 
 bool Evaluator::evaluateFormula(model::Workbook& book, std::int32_t record) {
-    model::Formula& formula = model::formulaStore()[record];
+    const model::Formula& formula = model::formulaStore()[record];
     if (formula.code == model::kNoHandle)
         return false;
-    std::optional<CellValue> result =
-        evaluate(book, model::formulaPool().code(formula.code), formula.origin(), true);
-    if (!result)
+    CellValue result;
+    if (!evaluateInto(result, book, model::formulaPool().code(formula.code), formula.origin(), true,
+                      nullptr))
         return false;
-    if (result->isNumeric() && !std::isfinite(result->asDouble()))
-        *result = CellValue::error(ErrorValue::Num);
-    model::Formula& stored = model::formulaStore()[record];
-    CellValue old = stored.result;
-    model::releaseValue(old, nullptr);
-    stored.result = *result;
+    if (result.isNumeric() && !std::isfinite(result.asDouble()))
+        result = CellValue::error(ErrorValue::Num);
+    // The store may have moved while the formula ran (a function can add records).
+    CellValue& stored = model::formulaStore()[record].result;
+    if (stored.kind == ValueKind::Text) // the only kind of result that holds a reference
+        model::releaseValue(stored, nullptr);
+    stored = result;
     return true;
 }
 
 // ---- the stack ----------------------------------------------------------------------------
 
-void Evaluator::push(const CellValue& value) {
-    stack_.push_back(value);
-}
-
 CellValue Evaluator::pop() {
-    if (stack_.size() <= regs_.base) {
+    if (stack_.size() <= regs_->base) {
         // A handler took more than it was given (only malformed code can do this).
         fail();
         return CellValue::empty();
@@ -251,21 +221,14 @@ CellValue Evaluator::pop() {
     return value;
 }
 
-CellValue Evaluator::cellValue(int sheet, int column, int row) const {
-    if (sheet < 0 || sheet >= regs_.book->sheetCount())
-        return CellValue::error(ErrorValue::Ref);
-    CellValue value;
-    regs_.book->sheet(sheet).valueAt(column, row, value);
-    if (value.kind == ValueKind::Text) {
-        model::stringPool().addRef(value.asInteger());
-        value = CellValue::text(visibleText(value.asInteger()));
-    }
-    return value;
+CellValue Evaluator::ownedVisibleText(const CellValue& text) {
+    model::stringPool().addRef(text.asInteger());
+    return CellValue::text(visibleText(text.asInteger()));
 }
 
 std::optional<CellValue> Evaluator::cellFromRange(const Reference& reference, bool qualified) {
     const model::RangeRef& r = reference.range;
-    if (reference.book != 0 || reference.firstSheet >= regs_.book->sheetCount())
+    if (reference.book != 0 || reference.firstSheet >= regs_->book->sheetCount())
         return CellValue::error(ErrorValue::Ref);
     const bool oneSheet = reference.firstSheet == reference.lastSheet;
     if (r.firstRow == r.lastRow && r.firstColumn == r.lastColumn && (oneSheet || !qualified))
@@ -273,26 +236,26 @@ std::optional<CellValue> Evaluator::cellFromRange(const Reference& reference, bo
     const bool allColumns = std::abs(r.lastColumn - r.firstColumn) == model::kLastColumn;
     const bool allRows = std::abs(r.lastRow - r.firstRow) == model::kLastRow;
     if (allColumns && !allRows)
-        return cellValue(reference.firstSheet, regs_.origin.column,
+        return cellValue(reference.firstSheet, regs_->origin.column,
                          std::min(r.firstRow, r.lastRow));
     if (allRows)
         return cellValue(reference.firstSheet, std::min(r.firstColumn, r.lastColumn),
-                         regs_.origin.row);
+                         regs_->origin.row);
     return CellValue::error(ErrorValue::Ref);
 }
 
 // Replaces a reference on the top by the value it stands for.
 void Evaluator::dereferenceTop() {
-    if (stack_.size() <= regs_.base || !isReference(top().kind))
+    if (stack_.size() <= regs_->base || !isReference(top().kind))
         return;
     const CellValue reference = pop();
-    const Reference r = referenceOf(reference, regs_.origin.sheet);
+    const Reference r = referenceOf(reference, regs_->origin.sheet);
     switch (reference.kind) {
     case ValueKind::CellReference:
-        push(cellValue(regs_.origin.sheet, r.range.firstColumn, r.range.firstRow));
+        push(cellValue(regs_->origin.sheet, r.range.firstColumn, r.range.firstRow));
         return;
     case ValueKind::QualifiedCellReference:
-        if (r.book != 0 || r.firstSheet != r.lastSheet || r.firstSheet >= regs_.book->sheetCount())
+        if (r.book != 0 || r.firstSheet != r.lastSheet || r.firstSheet >= regs_->book->sheetCount())
             push(CellValue::error(ErrorValue::Ref));
         else
             push(cellValue(r.firstSheet, r.range.firstColumn, r.range.firstRow));
@@ -304,7 +267,7 @@ void Evaluator::dereferenceTop() {
 }
 
 ValueKind Evaluator::topKind(bool dereference) {
-    if (stack_.size() <= regs_.base)
+    if (stack_.size() <= regs_->base)
         return ValueKind::Empty;
     if (dereference)
         dereferenceTop();
@@ -313,21 +276,14 @@ ValueKind Evaluator::topKind(bool dereference) {
 
 // ---- argument access ----------------------------------------------------------------------
 
-double Evaluator::takeNumber() {
-    lastWasDate_ = false;
-    // Most operands are plain numbers already: take them without the general conversion.
-    if (stack_.size() > regs_.base && top().kind == ValueKind::Number) {
-        const double number = top().asDouble();
-        stack_.pop_back();
-        return number;
-    }
+double Evaluator::takeConvertedNumber() {
     dereferenceTop();
     CellValue value = pop();
     switch (value.kind) {
     case ValueKind::Boolean:
         return value.asInteger() != 0 ? 1 : 0;
     case ValueKind::Error:
-        regs_.pendingError = value.asInteger();
+        regs_->pendingError = value.asInteger();
         return 0;
     case ValueKind::Text: {
         const display::ParsedInput parsed = display::parseInput(
@@ -335,7 +291,7 @@ double Evaluator::takeNumber() {
         model::releaseValue(value, nullptr);
         if (parsed.kind == display::InputKind::Value && parsed.value.kind == ValueKind::Number)
             return parsed.value.asDouble();
-        regs_.pendingError = static_cast<int>(ErrorValue::Val);
+        regs_->pendingError = static_cast<int>(ErrorValue::Val);
         return 0;
     }
     case ValueKind::DateTime:
@@ -353,19 +309,19 @@ double Evaluator::takeNumber() {
 
 double Evaluator::takeDateNumber() {
     dereferenceTop();
-    if (stack_.size() > regs_.base && top().kind == ValueKind::Boolean) {
+    if (stack_.size() > regs_->base && top().kind == ValueKind::Boolean) {
         pop();
         lastWasDate_ = false;
         return 0;
     }
-    if (stack_.size() > regs_.base && top().kind == ValueKind::Text) {
+    if (stack_.size() > regs_->base && top().kind == ValueKind::Text) {
         CellValue value = pop();
         const std::optional<double> date =
             display::parseDateNumber(model::stringPool().text(value.asInteger()));
         model::releaseValue(value, nullptr);
         lastWasDate_ = date.has_value();
         if (!date)
-            regs_.pendingError = static_cast<int>(ErrorValue::Val);
+            regs_->pendingError = static_cast<int>(ErrorValue::Val);
         return date.value_or(0);
     }
     return takeNumber();
@@ -379,7 +335,7 @@ bool Evaluator::takeBoolean() {
     case ValueKind::Integer:
         return value.asInteger() != 0;
     case ValueKind::Error:
-        regs_.pendingError = value.asInteger();
+        regs_->pendingError = value.asInteger();
         return false;
     case ValueKind::Text: {
         const std::u16string_view text = model::stringPool().text(value.asInteger());
@@ -387,7 +343,7 @@ bool Evaluator::takeBoolean() {
         const bool isFalse = model::equalsIgnoringCase(text, u"false");
         model::releaseValue(value, nullptr);
         if (!isTrue && !isFalse)
-            regs_.pendingError = static_cast<int>(ErrorValue::Val);
+            regs_->pendingError = static_cast<int>(ErrorValue::Val);
         return isTrue;
     }
     case ValueKind::Number:
@@ -397,7 +353,7 @@ bool Evaluator::takeBoolean() {
         return false;
     default:
         model::releaseValue(value, nullptr);
-        regs_.pendingError = static_cast<int>(ErrorValue::Val);
+        regs_->pendingError = static_cast<int>(ErrorValue::Val);
         return false;
     }
 }
@@ -410,18 +366,18 @@ std::int32_t Evaluator::takeInteger() {
     case ValueKind::Integer:
         return value.asInteger();
     case ValueKind::Error:
-        regs_.pendingError = value.asInteger();
+        regs_->pendingError = value.asInteger();
         return 0;
     case ValueKind::Text:
         model::releaseValue(value, nullptr);
-        regs_.pendingError = static_cast<int>(ErrorValue::Val);
+        regs_->pendingError = static_cast<int>(ErrorValue::Val);
         return 0;
     case ValueKind::Number:
     case ValueKind::DateTime: {
         const double x = value.asDouble();
         const double nudged = std::trunc(x >= 0 ? x + kIntegerNudge : x - kIntegerNudge);
         if (!(std::fabs(nudged) < 2147483648.0)) {
-            regs_.pendingError = static_cast<int>(ErrorValue::Num);
+            regs_->pendingError = static_cast<int>(ErrorValue::Num);
             return 0;
         }
         return static_cast<std::int32_t>(nudged);
@@ -439,7 +395,7 @@ std::int32_t Evaluator::takeText() {
     case ValueKind::Empty:
         return model::kNoHandle;
     case ValueKind::Error:
-        regs_.pendingError = value.asInteger();
+        regs_->pendingError = value.asInteger();
         return model::kNoHandle;
     case ValueKind::Text:
         return value.asInteger();
@@ -447,7 +403,7 @@ std::int32_t Evaluator::takeText() {
     case ValueKind::DateTime:
         // An overflow met on the way is the error Num, as it would be in a cell, not its text.
         if (!std::isfinite(value.asDouble())) {
-            regs_.pendingError = static_cast<int>(ErrorValue::Num);
+            regs_->pendingError = static_cast<int>(ErrorValue::Num);
             return model::kNoHandle;
         }
         [[fallthrough]];
@@ -480,22 +436,22 @@ CellValue Evaluator::takeValue() {
 }
 
 bool Evaluator::takeRange(RangeCursor& cursor) {
-    if (stack_.size() <= regs_.base || !isReference(top().kind))
+    if (stack_.size() <= regs_->base || !isReference(top().kind))
         return false;
     const CellValue value = pop();
-    cursor = RangeCursor(*regs_.book, referenceOf(value, regs_.origin.sheet));
+    cursor = RangeCursor(*regs_->book, referenceOf(value, regs_->origin.sheet));
     return true;
 }
 
 Reference Evaluator::takeReference() {
-    if (stack_.size() <= regs_.base || !isReference(top().kind)) {
+    if (stack_.size() <= regs_->base || !isReference(top().kind)) {
         CellValue value = pop();
         model::releaseValue(value, nullptr);
-        regs_.pendingError = static_cast<int>(ErrorValue::Ref);
+        regs_->pendingError = static_cast<int>(ErrorValue::Ref);
         return Reference{};
     }
     const CellValue value = pop();
-    Reference reference = referenceOf(value, regs_.origin.sheet);
+    Reference reference = referenceOf(value, regs_->origin.sheet);
     reference.range = ordered(reference.range);
     return reference;
 }
@@ -503,7 +459,7 @@ Reference Evaluator::takeReference() {
 Reference Evaluator::takeLocalReference() {
     const Reference reference = takeReference();
     if (reference.book != 0)
-        regs_.pendingError = static_cast<int>(ErrorValue::Ref);
+        regs_->pendingError = static_cast<int>(ErrorValue::Ref);
     return reference;
 }
 
@@ -525,16 +481,13 @@ void Evaluator::discard(int count) {
 }
 
 bool Evaluator::takePendingError() {
-    if (regs_.pendingError < 0)
+    if (regs_->pendingError < 0)
         return true;
-    pushErrorCode(regs_.pendingError);
-    regs_.pendingError = -1;
+    pushErrorCode(regs_->pendingError);
+    regs_->pendingError = -1;
     return false;
 }
 
-void Evaluator::pushNumber(double value) {
-    push(CellValue::number(value));
-}
 void Evaluator::pushDateNumber(double value) {
     push(CellValue::dateTime(value));
 }
@@ -573,7 +526,7 @@ void Evaluator::pushReference(ValueKind kind, const Reference& reference) {
 }
 
 void Evaluator::callFunction(int index, int argumentCount) {
-    regs_.argumentCount = argumentCount;
+    regs_->argumentCount = argumentCount;
     if (const FunctionHandler handler = functionHandler(index)) {
         handler(*this);
         return;

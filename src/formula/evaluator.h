@@ -8,6 +8,7 @@
 
 #include "display/display.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -79,9 +80,32 @@ public:
     virtual bool runTask(int index) = 0;
 };
 
+// The operand stack of running code. Its depth is kept as a count, so that the limit check
+// before every instruction is one comparison; its storage only grows.
+class OperandStack {
+public:
+    std::size_t size() const { return depth_; }
+    model::CellValue& back() { return values_[depth_ - 1]; }
+    model::CellValue& below() { return values_[depth_ - 2]; }
+    void push_back(const model::CellValue& value) {
+        if (depth_ == values_.size())
+            values_.resize(std::max<std::size_t>(64, values_.size() * 2));
+        values_[depth_++] = value;
+    }
+    void pop_back() { --depth_; }
+
+private:
+    std::vector<model::CellValue> values_;
+    std::size_t depth_ = 0;
+};
+
 class Evaluator {
 public:
     static constexpr int kStackLimit = 380;
+
+    Evaluator() = default;
+    Evaluator(const Evaluator&) = delete; // the registers pointer points into the object
+    Evaluator& operator=(const Evaluator&) = delete;
 
     // Runs a formula record and stores its result in the record's cached value (a result
     // that is not a finite number becomes the error Num). A failed run keeps the old value.
@@ -95,11 +119,20 @@ public:
                                              TaskFrame* frame = nullptr);
 
     // ---- argument access: arguments are taken last first -----------------------------------
-    int argumentCount() const { return regs_.argumentCount; }
-    model::Workbook& workbook() const { return *regs_.book; }
-    const FormulaOrigin& origin() const { return regs_.origin; }
+    int argumentCount() const { return regs_->argumentCount; }
+    model::Workbook& workbook() const { return *regs_->book; }
+    const FormulaOrigin& origin() const { return regs_->origin; }
 
-    double takeNumber();
+    double takeNumber() {
+        lastWasDate_ = false;
+        // Most operands are plain numbers already: take them without the general conversion.
+        if (stack_.size() > regs_->base && top().kind == model::ValueKind::Number) {
+            const double number = top().asDouble();
+            stack_.pop_back();
+            return number;
+        }
+        return takeConvertedNumber();
+    }
     // Whether the number last taken with takeNumber or takeDateNumber was a date.
     bool lastWasDate() const { return lastWasDate_; }
     double takeDateNumber();
@@ -124,13 +157,13 @@ public:
     void discard(int count);
     // When an error is pending: pushes it as the result, clears it and answers false.
     bool takePendingError();
-    void setPendingError(model::ErrorValue error) { regs_.pendingError = static_cast<int>(error); }
-    void setPendingErrorCode(std::int32_t code) { regs_.pendingError = code; }
-    bool errorPending() const { return regs_.pendingError >= 0; }
+    void setPendingError(model::ErrorValue error) { regs_->pendingError = static_cast<int>(error); }
+    void setPendingErrorCode(std::int32_t code) { regs_->pendingError = code; }
+    bool errorPending() const { return regs_->pendingError >= 0; }
     // The kind of the top value (after dereferencing when asked), for functions that test.
     model::ValueKind topKind(bool dereference);
 
-    void pushNumber(double value);
+    void pushNumber(double value) { push(model::CellValue::number(value)); }
     void pushDateNumber(double value);
     void pushBoolean(bool value);
     void pushInteger(std::int32_t value);
@@ -152,8 +185,15 @@ public:
     // a function without a handler gives the error Name.
     void callFunction(int index, int argumentCount);
 
-    // The value a cell shows to formulas: a formula's cached result; owned copy.
-    model::CellValue cellValue(int sheet, int column, int row) const;
+    // The value a cell shows to formulas: a formula's cached result; owned copy. Inline, as
+    // nearly every cell reference a formula runs reads one.
+    model::CellValue cellValue(int sheet, int column, int row) const {
+        if (sheet < 0 || sheet >= regs_->book->sheetCount())
+            return model::CellValue::error(model::ErrorValue::Ref);
+        model::CellValue value;
+        regs_->book->sheet(sheet).valueAt(column, row, value);
+        return value.kind == model::ValueKind::Text ? ownedVisibleText(value) : value;
+    }
 
     std::size_t stackDepth() const { return stack_.size(); }
 
@@ -172,17 +212,23 @@ private:
         TaskFrame* frame = nullptr;
         std::size_t callersBase = 0; // the callers below this belong to an outer evaluation
     };
+    // A text a cell holds as formulas see it: its visible part, with a reference of its own.
+    static model::CellValue ownedVisibleText(const model::CellValue& text);
+    bool evaluateInto(model::CellValue& result, model::Workbook& book,
+                      std::span<const std::uint8_t> code, const FormulaOrigin& origin,
+                      bool dereference, TaskFrame* frame);
     bool run();
     void dereferenceTop();
     bool dereferencedByNextOperator() const;
     model::CellValue pop();
     model::CellValue& top() { return stack_.back(); }
-    void push(const model::CellValue& value);
+    void push(const model::CellValue& value) { stack_.push_back(value); }
+    double takeConvertedNumber();
     void fail();
 
     // An operand of the instruction being run, by its byte offset among the operands.
     template <class T> T operand(std::size_t offset = 0) const {
-        return readOperand<T>(regs_.code, regs_.instruction + 1 + offset);
+        return readOperand<T>(regs_->code, regs_->instruction + 1 + offset);
     }
 
     // One handler per opcode, in opcode order.
@@ -192,6 +238,11 @@ private:
     void dispatch(Opcode opcode);
 
     void arithmetic(Opcode opcode);
+    bool topTwoArePlainNumbers() {
+        return stack_.size() >= regs_->base + 2 && regs_->pendingError < 0 &&
+               top().kind == model::ValueKind::Number &&
+               stack_.below().kind == model::ValueKind::Number;
+    }
     void comparison(Opcode opcode);
     void compareWithEmpty(Opcode base);
     void compareNumbers(Opcode base);
@@ -208,11 +259,14 @@ private:
     void pushCopy(const model::CellValue& value);
     std::optional<model::CellValue> cellFromRange(const Reference& reference, bool qualified);
 
-    std::vector<model::CellValue> stack_;
+    OperandStack stack_;
     // The code of the formulas whose defined names are running, innermost last. Kept out of
     // the registers so that saving and restoring them copies no container.
     std::vector<std::span<const std::uint8_t>> callers_;
-    Registers regs_;
+    // The registers of the running evaluation live in its own call, so that starting and
+    // ending a nested one saves and restores one pointer. Outside any evaluation, idle ones.
+    Registers idle_;
+    Registers* regs_ = &idle_;
     bool running_ = true;
     bool ok_ = true;
     bool lastWasDate_ = false;

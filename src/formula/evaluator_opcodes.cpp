@@ -1,13 +1,15 @@
-// The opcode handlers of the evaluator, one per instruction, in opcode order. When a handler
-// starts, the cursor already stands on the next instruction; the handler reads its own
-// operands with operand(), and only the jumps move the cursor.
+// The opcode handlers of the evaluator, one per instruction, in opcode order, and the loop
+// that runs them. When a handler starts, the cursor already stands on the next instruction;
+// the handler reads its own operands with operand(), and only the jumps move the cursor.
 
 #include "evaluator.h"
 
 #include "operators.h"
 #include "reference.h"
 
+#include <array>
 #include <cmath>
+#include <limits>
 
 namespace vexa::formula {
 
@@ -36,6 +38,15 @@ constexpr int kIfIndex = static_cast<int>(FunctionId::If);
 constexpr std::size_t kJumpLength = instructionLength(Opcode::Jump);
 constexpr std::size_t kCallLength = instructionLength(Opcode::Call);
 
+constexpr std::array<std::size_t, 256> kInstructionLengthOrOverrun = [] {
+    std::array<std::size_t, 256> lengths{};
+    for (std::size_t opcode = 0; opcode < lengths.size(); ++opcode)
+        lengths[opcode] = kOperandBytes[opcode] < 0
+                              ? std::numeric_limits<std::uint32_t>::max()
+                              : 1 + static_cast<std::size_t>(kOperandBytes[opcode]);
+    return lengths;
+}();
+
 bool compareOrdered(Opcode base, int order) {
     switch (base) {
     case Opcode::Equal:
@@ -54,23 +65,23 @@ template <class T> int orderOf(const T& a, const T& b) {
 } // namespace
 
 void Evaluator::opEnd() {
-    if (regs_.nameDepth == 0) {
+    if (regs_->nameDepth == 0) {
         running_ = false;
         return;
     }
     // The end of a defined name: return to the formula that used it.
     const CellValue result = pop();
     const CellValue mark = pop();
-    if (mark.kind != ValueKind::ReturnMark || callers_.size() <= regs_.callersBase) {
+    if (mark.kind != ValueKind::ReturnMark || callers_.size() <= regs_->callersBase) {
         CellValue lost = result;
         model::releaseValue(lost, nullptr);
         fail();
         return;
     }
-    regs_.code = callers_.back();
+    regs_->code = callers_.back();
     callers_.pop_back();
-    regs_.cursor = static_cast<std::size_t>(mark.asInteger());
-    --regs_.nameDepth;
+    regs_->cursor = static_cast<std::size_t>(mark.asInteger());
+    --regs_->nameDepth;
     push(result);
 }
 
@@ -104,33 +115,48 @@ void Evaluator::opShortInteger() {
     pushInteger(operand<std::uint16_t>());
 }
 
+namespace {
+
+// False for a division by zero.
+bool applyArithmetic(Opcode opcode, double left, double right, double& result) {
+    switch (opcode) {
+    case Opcode::Add:
+        result = left + right;
+        return true;
+    case Opcode::Subtract:
+        result = left - right;
+        return true;
+    case Opcode::Multiply:
+        result = left * right;
+        return true;
+    default:
+        result = right == 0 ? 0 : left / right;
+        return right != 0;
+    }
+}
+
+} // namespace
+
 void Evaluator::arithmetic(Opcode opcode) {
+    double result = 0;
+    if (topTwoArePlainNumbers()) {
+        // Most operands are plain numbers: the result takes the left operand's slot.
+        const double right = top().asDouble();
+        stack_.pop_back();
+        const bool computed = applyArithmetic(opcode, top().asDouble(), right, result);
+        top() = computed ? CellValue::number(result) : CellValue::error(ErrorValue::Div0);
+        return;
+    }
     const double right = takeNumber();
     const bool rightDate = lastWasDate_;
     const double left = takeNumber();
     const bool date = rightDate || lastWasDate_;
     if (!takePendingError())
         return;
-    double result = 0;
-    switch (opcode) {
-    case Opcode::Add:
-        result = left + right;
-        break;
-    case Opcode::Subtract:
-        result = left - right;
-        break;
-    case Opcode::Multiply:
-        result = left * right;
-        break;
-    default:
-        if (right == 0) {
-            pushError(ErrorValue::Div0);
-            return;
-        }
-        result = left / right;
-        break;
-    }
-    push(date ? CellValue::dateTime(result) : CellValue::number(result));
+    if (!applyArithmetic(opcode, left, right, result))
+        pushError(ErrorValue::Div0);
+    else
+        push(date ? CellValue::dateTime(result) : CellValue::number(result));
 }
 
 void Evaluator::opAdd() {
@@ -166,26 +192,26 @@ void Evaluator::opText() {
 // replaces it by the cell's value before anything else can see it: the next instruction is
 // that operator, or pushes the right operand of a binary one without touching the stack below.
 bool Evaluator::dereferencedByNextOperator() const {
-    std::size_t at = regs_.cursor;
-    const std::span<const std::uint8_t> code = regs_.code;
+    std::size_t at = regs_->cursor;
+    const std::span<const std::uint8_t> code = regs_->code;
     if (at < code.size() && pushesOneOperand(static_cast<Opcode>(code[at])))
         at += instructionLength(static_cast<Opcode>(code[at]));
     if (at >= code.size())
         return false;
     const auto next = static_cast<Opcode>(code[at]);
-    return at == regs_.cursor ? takesValueOperands(next) : takesTwoValueOperands(next);
+    return at == regs_->cursor ? takesValueOperands(next) : takesTwoValueOperands(next);
 }
 
 void Evaluator::opCellReference() {
-    const CellPosition cell = resolve(operand<CellRef>(), regs_.origin);
+    const CellPosition cell = resolve(operand<CellRef>(), regs_->origin);
     // The common case of arithmetic on cells: the value goes on the stack straight away,
     // sparing a reference that the operator would dereference at once.
     if (dereferencedByNextOperator()) {
-        push(cellValue(regs_.origin.sheet, cell.column, cell.row));
+        push(cellValue(regs_->origin.sheet, cell.column, cell.row));
         return;
     }
     Reference reference;
-    reference.firstSheet = reference.lastSheet = regs_.origin.sheet;
+    reference.firstSheet = reference.lastSheet = regs_->origin.sheet;
     reference.range = model::RangeRef{
         static_cast<std::uint16_t>(cell.row), static_cast<std::int16_t>(cell.column),
         static_cast<std::uint16_t>(cell.row), static_cast<std::int16_t>(cell.column)};
@@ -198,15 +224,15 @@ void Evaluator::opInteger() {
 
 void Evaluator::opRangeReference() {
     Reference reference;
-    reference.firstSheet = reference.lastSheet = regs_.origin.sheet;
-    reference.range = resolveRange(operand<RangeRef>(), regs_.origin);
+    reference.firstSheet = reference.lastSheet = regs_->origin.sheet;
+    reference.range = resolveRange(operand<RangeRef>(), regs_->origin);
     pushReference(ValueKind::RangeReference, reference);
 }
 
 void Evaluator::opQualifiedCell() {
     const auto ref = operand<QualifiedRef>();
     Reference reference{ref.book, ref.firstSheet, ref.lastSheet, {}};
-    const CellPosition cell = resolve(ref.area.first, regs_.origin);
+    const CellPosition cell = resolve(ref.area.first, regs_->origin);
     reference.range = model::RangeRef{
         static_cast<std::uint16_t>(cell.row), static_cast<std::int16_t>(cell.column),
         static_cast<std::uint16_t>(cell.row), static_cast<std::int16_t>(cell.column)};
@@ -216,7 +242,7 @@ void Evaluator::opQualifiedCell() {
 void Evaluator::opQualifiedRange() {
     const auto ref = operand<QualifiedRef>();
     const Reference reference{ref.book, ref.firstSheet, ref.lastSheet,
-                              resolveRange(ref.area, regs_.origin)};
+                              resolveRange(ref.area, regs_->origin)};
     pushReference(ValueKind::QualifiedRangeReference, reference);
 }
 
@@ -224,7 +250,7 @@ void Evaluator::opQualifiedRange() {
 // turn its Boolean round.
 void Evaluator::comparison(Opcode base) {
     dereferenceTop();
-    switch (stack_.size() > regs_.base ? top().kind : ValueKind::Empty) {
+    switch (stack_.size() > regs_->base ? top().kind : ValueKind::Empty) {
     case ValueKind::Empty:
         compareWithEmpty(base);
         return;
@@ -236,7 +262,7 @@ void Evaluator::comparison(Opcode base) {
         return;
     }
     case ValueKind::Error:
-        regs_.pendingError = top().asInteger();
+        regs_->pendingError = top().asInteger();
         discard(2);
         pushBoolean(false);
         return;
@@ -261,12 +287,12 @@ void Evaluator::comparison(Opcode base) {
 void Evaluator::compareNumbers(Opcode base) {
     const double right = takeNumber();
     dereferenceTop();
-    const bool leftIsText = stack_.size() > regs_.base && top().kind == ValueKind::Text;
+    const bool leftIsText = stack_.size() > regs_->base && top().kind == ValueKind::Text;
     const double left = takeNumber();
-    const bool notANumber = leftIsText && regs_.pendingError == static_cast<int>(ErrorValue::Val);
+    const bool notANumber = leftIsText && regs_->pendingError == static_cast<int>(ErrorValue::Val);
     if (base == Opcode::Equal) {
         if (notANumber) {
-            regs_.pendingError = -1;
+            regs_->pendingError = -1;
             pushBoolean(false);
             return;
         }
@@ -300,7 +326,7 @@ void Evaluator::compareWithEmpty(Opcode base) {
         break;
     }
     case ValueKind::Error:
-        regs_.pendingError = left.asInteger();
+        regs_->pendingError = left.asInteger();
         break;
     default:
         break;
@@ -313,7 +339,7 @@ void Evaluator::compareWithEmpty(Opcode base) {
 // and an error it left pending stays pending for the next operation that takes one, just as
 // after the partner alone.
 void Evaluator::negatePartner() {
-    if (stack_.size() > regs_.base && top().kind == ValueKind::Error)
+    if (stack_.size() > regs_->base && top().kind == ValueKind::Error)
         return;
     pushBoolean(!takeBoolean());
 }
@@ -401,62 +427,62 @@ void Evaluator::opDateTime() {
 }
 
 void Evaluator::opJump() {
-    regs_.cursor = jumpTarget(Opcode::Jump, regs_.instruction, operand<std::int16_t>());
+    regs_->cursor = jumpTarget(Opcode::Jump, regs_->instruction, operand<std::int16_t>());
 }
 
 void Evaluator::opJumpIfFalse() {
     const std::size_t target =
-        jumpTarget(Opcode::JumpIfFalse, regs_.instruction, operand<std::int16_t>());
+        jumpTarget(Opcode::JumpIfFalse, regs_->instruction, operand<std::int16_t>());
     // An error left pending by the condition's comparison is dropped: the branch follows the
     // condition's Boolean. Only a condition that is itself an error (or no Boolean) is one.
-    regs_.pendingError = -1;
+    regs_->pendingError = -1;
     const bool condition = takeBoolean();
-    const std::int32_t error = regs_.pendingError;
-    regs_.pendingError = -1;
+    const std::int32_t error = regs_->pendingError;
+    regs_->pendingError = -1;
     if (error >= 0 && skipIfWithError(target, error))
         return;
     if (!condition)
-        regs_.cursor = target;
+        regs_->cursor = target;
 }
 
 // An If whose condition is an error gives that error, as the eager If does: the false target
 // of the jump form is preceded by the jump over the call, which leads past the call.
 bool Evaluator::skipIfWithError(std::size_t falseTarget, std::int32_t error) {
-    if (falseTarget < kJumpLength || falseTarget > regs_.code.size())
+    if (falseTarget < kJumpLength || falseTarget > regs_->code.size())
         return false;
     const std::size_t jump = falseTarget - kJumpLength;
-    if (regs_.code[jump] != static_cast<std::uint8_t>(Opcode::Jump))
+    if (regs_->code[jump] != static_cast<std::uint8_t>(Opcode::Jump))
         return false;
     const std::size_t end =
-        jumpTarget(Opcode::Jump, jump, readOperand<std::int16_t>(regs_.code, jump + 1));
-    if (end < kCallLength || end > regs_.code.size())
+        jumpTarget(Opcode::Jump, jump, readOperand<std::int16_t>(regs_->code, jump + 1));
+    if (end < kCallLength || end > regs_->code.size())
         return false;
     const std::size_t call = end - kCallLength;
-    const bool isIfCall = regs_.code[call] == static_cast<std::uint8_t>(Opcode::Call) &&
-                          readOperand<std::uint16_t>(regs_.code, call + 1) == kIfIndex;
+    const bool isIfCall = regs_->code[call] == static_cast<std::uint8_t>(Opcode::Call) &&
+                          readOperand<std::uint16_t>(regs_->code, call + 1) == kIfIndex;
     if (!isIfCall)
         return false;
     pushErrorCode(error);
-    regs_.cursor = end;
+    regs_->cursor = end;
     return true;
 }
 
 void Evaluator::opName() {
     const int index = operand<std::uint16_t>();
-    if (index >= regs_.book->nameCount() || regs_.book->name(index).code == model::kNoHandle) {
+    if (index >= regs_->book->nameCount() || regs_->book->name(index).code == model::kNoHandle) {
         pushError(ErrorValue::Name);
         return;
     }
     // The name's code runs inline with the origin of the formula that uses it.
     CellValue mark;
     mark.kind = ValueKind::ReturnMark;
-    const auto position = static_cast<std::int32_t>(regs_.cursor);
+    const auto position = static_cast<std::int32_t>(regs_->cursor);
     std::memcpy(mark.payload, &position, sizeof position);
     push(mark);
-    callers_.push_back(regs_.code);
-    regs_.code = model::formulaPool().code(regs_.book->name(index).code);
-    regs_.cursor = 0;
-    ++regs_.nameDepth;
+    callers_.push_back(regs_->code);
+    regs_->code = model::formulaPool().code(regs_->book->name(index).code);
+    regs_->cursor = 0;
+    ++regs_->nameDepth;
 }
 
 void Evaluator::opDiscard() {
@@ -468,7 +494,7 @@ void Evaluator::opDiscard() {
 // The slot of the variable the instruction names (its first operand); null, and the run
 // failed, outside a task or for a variable the task does not have.
 CellValue* Evaluator::taskVariable() {
-    CellValue* slot = regs_.frame ? regs_.frame->variable(operand<std::uint16_t>()) : nullptr;
+    CellValue* slot = regs_->frame ? regs_->frame->variable(operand<std::uint16_t>()) : nullptr;
     if (!slot)
         fail();
     return slot;
@@ -479,7 +505,7 @@ void Evaluator::opStoreVariable() {
     CellValue* slot = taskVariable();
     if (!slot)
         return;
-    const ValueKind kind = stack_.size() > regs_.base ? top().kind : ValueKind::Empty;
+    const ValueKind kind = stack_.size() > regs_->base ? top().kind : ValueKind::Empty;
     if (kind == ValueKind::CellReference || kind == ValueKind::QualifiedCellReference)
         dereferenceTop();
     const CellValue value = takeValue();
@@ -493,7 +519,7 @@ void Evaluator::opLoadVariable() {
 }
 
 void Evaluator::opRunTask() {
-    if (!regs_.frame || !regs_.frame->runTask(operand<std::uint16_t>()))
+    if (!regs_->frame || !regs_->frame->runTask(operand<std::uint16_t>()))
         fail();
 }
 
@@ -525,8 +551,8 @@ void Evaluator::opForTest() {
     if (!past)
         return;
     discard(2);
-    regs_.cursor = jumpTarget(Opcode::ForTest, regs_.instruction,
-                              operand<std::int16_t>(sizeof(std::uint16_t)));
+    regs_->cursor = jumpTarget(Opcode::ForTest, regs_->instruction,
+                               operand<std::int16_t>(sizeof(std::uint16_t)));
 }
 
 // Adds the increment to the variable and goes back to the loop's test.
@@ -538,8 +564,51 @@ void Evaluator::opForStep() {
     const double value = variableNumber(*slot);
     model::releaseValue(*slot, nullptr);
     *slot = CellValue::number(value + increment);
-    regs_.cursor = jumpTarget(Opcode::ForStep, regs_.instruction,
-                              operand<std::int16_t>(sizeof(std::uint16_t)));
+    regs_->cursor = jumpTarget(Opcode::ForStep, regs_->instruction,
+                               operand<std::int16_t>(sizeof(std::uint16_t)));
+}
+
+// ---- running code -------------------------------------------------------------------------
+
+// A switch generated from the opcode list in the same file as the handlers lets the compiler
+// inline the small ones.
+[[gnu::always_inline]] inline void Evaluator::dispatch(Opcode opcode) {
+    switch (opcode) {
+#define VEXA_OPCODE(value, name, operandBytes, effect)                                             \
+    case Opcode::name:                                                                             \
+        op##name();                                                                                \
+        return;
+#include "opcodes.def"
+#undef VEXA_OPCODE
+    }
+}
+
+// Runs from the cursor until End; answers whether exactly one value was left. The loop steps
+// over each instruction's operands before its handler runs, so a handler reads its operands
+// through operand() and only the jumps set the cursor.
+bool Evaluator::run() {
+    running_ = ok_ = true;
+    while (running_) {
+        const std::size_t at = regs_->cursor;
+        if (stack_.size() - regs_->base > kStackLimit || at >= regs_->code.size()) {
+            fail();
+            break;
+        }
+        const std::uint8_t opcode = regs_->code[at];
+        // An invalid opcode's length reaches past any code, so one comparison refuses both it
+        // and an instruction cut short by the end of the code.
+        const std::size_t next = at + kInstructionLengthOrOverrun[opcode];
+        if (next > regs_->code.size()) {
+            fail();
+            break;
+        }
+        regs_->instruction = at;
+        regs_->cursor = next;
+        dispatch(static_cast<Opcode>(opcode));
+    }
+    const bool result = ok_ && stack_.size() == regs_->base + 1;
+    running_ = ok_ = true;
+    return result;
 }
 
 } // namespace vexa::formula

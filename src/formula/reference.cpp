@@ -84,10 +84,13 @@ std::optional<std::u16string> sheetName(const model::Workbook& book, int bookInd
 } // namespace
 
 bool isNameLetter(char16_t c) {
-    return isAsciiLetter(c) || (c >= 0xC0 && c != 0xD7 && c != 0xF7 && !(c >= 0x2000 && c < 0x2070) &&
-                                c != 0x3000 && c != 0xFEFF && !(c >= 0xD800 && c < 0xE000));
+    return isAsciiLetter(c) ||
+           (c >= 0xC0 && c != 0xD7 && c != 0xF7 && !(c >= 0x2000 && c < 0x2070) && c != 0x3000 &&
+            c != 0xFEFF && !(c >= 0xD800 && c < 0xE000));
 }
-bool isNameCharacter(char16_t c) { return isNameLetter(c) || isDigit(c) || c == u'_'; }
+bool isNameCharacter(char16_t c) {
+    return isNameLetter(c) || isDigit(c) || c == u'_';
+}
 
 int readColumnLetters(Cursor& cursor) {
     if (!isAsciiLetter(cursor.peek()))
@@ -154,14 +157,6 @@ CellRef encodeCell(int column, int row, bool columnAbsolute, bool rowAbsolute,
         ref.columnWord |= CellRef::kColumnRelative;
     }
     return ref;
-}
-
-CellPosition resolve(const CellRef& ref, const FormulaOrigin& origin) {
-    CellPosition position;
-    position.row = ref.rowRelative() ? (ref.rowWord + origin.row) & 0xFFFF : ref.rowWord;
-    const int low = ref.columnWord & 0xFF;
-    position.column = ref.columnRelative() ? (low + origin.column) & 0xFF : low;
-    return position;
 }
 
 model::RangeRef resolveRange(const RangeRef& ref, const FormulaOrigin& origin) {

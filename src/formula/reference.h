@@ -53,7 +53,13 @@ struct CellPosition {
     friend bool operator==(const CellPosition&, const CellPosition&) = default;
 };
 // Absolute cell of a reference; relative parts wrap around the grid.
-CellPosition resolve(const CellRef& ref, const FormulaOrigin& origin);
+inline CellPosition resolve(const CellRef& ref, const FormulaOrigin& origin) {
+    CellPosition position;
+    position.row = ref.rowRelative() ? (ref.rowWord + origin.row) & 0xFFFF : ref.rowWord;
+    const int low = ref.columnWord & 0xFF;
+    position.column = ref.columnRelative() ? (low + origin.column) & 0xFF : low;
+    return position;
+}
 model::RangeRef resolveRange(const RangeRef& ref, const FormulaOrigin& origin);
 
 // The cells of this workbook that a reference instruction at a position of the code covers:

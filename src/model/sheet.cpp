@@ -12,16 +12,20 @@ namespace {
 
 std::u16string plainDisplayText(const Workbook&, const CellValue& value, int, int) {
     switch (value.kind) {
-    case ValueKind::Boolean: return value.asInteger() != 0 ? u"TRUE" : u"FALSE";
-    case ValueKind::Error: return errorValueText(value.asInteger());
-    case ValueKind::Text: return std::u16string(stringPool().text(value.asInteger()));
+    case ValueKind::Boolean:
+        return value.asInteger() != 0 ? u"TRUE" : u"FALSE";
+    case ValueKind::Error:
+        return errorValueText(value.asInteger());
+    case ValueKind::Text:
+        return std::u16string(stringPool().text(value.asInteger()));
     case ValueKind::Number:
     case ValueKind::DateTime: {
         char digits[32];
         const auto end = std::to_chars(digits, digits + sizeof digits, value.asDouble()).ptr;
         return std::u16string(digits, end);
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -31,8 +35,12 @@ bool isEmptyWithoutStyle(const Cell& cell) {
     return cell.value.kind == ValueKind::Empty && cell.style < 0;
 }
 
-bool validRow(int row) { return row >= 0 && row < kRowCount; }
-bool validColumn(int column) { return column >= 0 && column < kColumnCount; }
+bool validRow(int row) {
+    return row >= 0 && row < kRowCount;
+}
+bool validColumn(int column) {
+    return column >= 0 && column < kColumnCount;
+}
 
 } // namespace
 
@@ -46,7 +54,9 @@ bool hasDisplayTextFunction() {
 
 Sheet::Sheet(Workbook& book, int index) : book_(book), index_(index) {}
 
-Sheet::~Sheet() { destroyRows(); }
+Sheet::~Sheet() {
+    destroyRows();
+}
 
 void Sheet::destroyRows() {
     book_.chain().unlinkSheet(static_cast<std::uint16_t>(index_));
@@ -62,17 +72,6 @@ void Sheet::destroyRows() {
 
 // ---- cell source --------------------------------------------------------------------------
 
-void Sheet::valueAt(int column, int row, CellValue& out) const {
-    const Cell* cell = cellAt(column, row);
-    if (!cell) {
-        out = CellValue::empty();
-        return;
-    }
-    out = cell->value.kind == ValueKind::FormulaLink
-              ? formulaStore()[cell->value.asInteger()].result
-              : cell->value;
-}
-
 void Sheet::textAt(int column, int row, std::u16string& out) const {
     CellValue value;
     valueAt(column, row, value);
@@ -84,8 +83,8 @@ int Sheet::lastRow(int column) const {
     if (rows_.empty())
         return -1;
     for (int row = lastRowIndex(); row >= 0; row = previousRow(row)) {
-        const bool found = column == kAnyColumn ? lastNonBlankColumn(row) >= 0
-                                                : isNonBlank(column, row);
+        const bool found =
+            column == kAnyColumn ? lastNonBlankColumn(row) >= 0 : isNonBlank(column, row);
         if (found)
             return row;
     }
@@ -94,23 +93,8 @@ int Sheet::lastRow(int column) const {
 
 // ---- cells --------------------------------------------------------------------------------
 
-Row* Sheet::rowRecord(int row) const {
-    if (row < 0 || row >= rows_.size())
-        return nullptr;
-    return rows_[row];
-}
-
-const Row* Sheet::rowAt(int row) const { return rowRecord(row); }
-
-Cell* Sheet::cellAt(int column, int row) {
-    Row* record = rowRecord(row);
-    if (!record || column < record->firstColumn || column >= record->cells.size())
-        return nullptr;
-    return &record->cells[column];
-}
-
-const Cell* Sheet::cellAt(int column, int row) const {
-    return const_cast<Sheet*>(this)->cellAt(column, row);
+const Row* Sheet::rowAt(int row) const {
+    return rowRecord(row);
 }
 
 Cell Sheet::readCell(int column, int row) const {
@@ -146,7 +130,9 @@ bool Sheet::isUsed(int column, int row) const {
     return cell && cell->isUsed();
 }
 
-void Sheet::writeCell(int column, int row, const Cell& cell) { store(column, row, cell, true); }
+void Sheet::writeCell(int column, int row, const Cell& cell) {
+    store(column, row, cell, true);
+}
 
 void Sheet::writeCellRaw(int column, int row, const Cell& cell) {
     store(column, row, cell, false);
@@ -255,7 +241,9 @@ void Sheet::swapCells(int column1, int row1, int column2, int row2) {
 
 // ---- rows ---------------------------------------------------------------------------------
 
-bool Sheet::rowExists(int row) const { return rowRecord(row) != nullptr; }
+bool Sheet::rowExists(int row) const {
+    return rowRecord(row) != nullptr;
+}
 
 Row* Sheet::ensureRow(int row) {
     if (!validRow(row))
@@ -281,7 +269,9 @@ int Sheet::rowLength(int row) const {
     return record ? record->cells.size() : 0;
 }
 
-int Sheet::lastRowIndex() const { return rows_.empty() ? 0 : rows_.size() - 1; }
+int Sheet::lastRowIndex() const {
+    return rows_.empty() ? 0 : rows_.size() - 1;
+}
 
 int Sheet::nextRow(int row) const {
     for (int r = std::max(row + 1, 0); r < rows_.size(); ++r) {
@@ -332,12 +322,18 @@ int Sheet::nextNonBlank(int row, int column) const {
 int Sheet::previousNonBlank(int row, int column) const {
     return previousMatching(row, column, &Cell::isNonBlank);
 }
-int Sheet::nextUsed(int row, int column) const { return nextMatching(row, column, &Cell::isUsed); }
+int Sheet::nextUsed(int row, int column) const {
+    return nextMatching(row, column, &Cell::isUsed);
+}
 int Sheet::previousUsed(int row, int column) const {
     return previousMatching(row, column, &Cell::isUsed);
 }
-int Sheet::lastNonBlankColumn(int row) const { return previousNonBlank(row, kColumnCount); }
-int Sheet::lastUsedColumn(int row) const { return previousUsed(row, kColumnCount); }
+int Sheet::lastNonBlankColumn(int row) const {
+    return previousNonBlank(row, kColumnCount);
+}
+int Sheet::lastUsedColumn(int row) const {
+    return previousUsed(row, kColumnCount);
+}
 
 int Sheet::lastNonBlankColumnInSheet() const {
     int last = -1;
@@ -357,7 +353,9 @@ int Sheet::rowHeight(int row) const {
     return record ? record->height & kRowHeightMask : defaultRowHeight_;
 }
 
-int Sheet::visibleRowHeight(int row) const { return isRowHidden(row) ? 0 : rowHeight(row); }
+int Sheet::visibleRowHeight(int row) const {
+    return isRowHidden(row) ? 0 : rowHeight(row);
+}
 
 void Sheet::setRowHeight(int row, int twips, bool custom) {
     twips = std::clamp(twips, 0, int{kRowHeightMask});
@@ -366,7 +364,8 @@ void Sheet::setRowHeight(int row, int twips, bool custom) {
     Row* record = ensureRow(row);
     if (!record)
         return;
-    record->flags = custom ? (record->flags | kRowCustomHeight) : (record->flags & ~kRowCustomHeight);
+    record->flags =
+        custom ? (record->flags | kRowCustomHeight) : (record->flags & ~kRowCustomHeight);
     record->height = static_cast<std::uint16_t>((record->height & ~kRowHeightMask) | twips);
 }
 
@@ -459,7 +458,9 @@ void Sheet::setColumnWidth(int first, int last, int width) {
     }
 }
 
-int Sheet::columnStyle(int column) const { return columnRecord(column).style; }
+int Sheet::columnStyle(int column) const {
+    return columnRecord(column).style;
+}
 
 void Sheet::setColumnStyle(int first, int last, int style) {
     changeColumns(first, last,
@@ -663,15 +664,23 @@ void Sheet::shiftMerged(int at, int count, bool rows) {
     }
 }
 
-void Sheet::shiftMergedRows(int at, int count) { shiftMerged(at, count, true); }
+void Sheet::shiftMergedRows(int at, int count) {
+    shiftMerged(at, count, true);
+}
 
-void Sheet::shiftMergedColumns(int at, int count) { shiftMerged(at, count, false); }
+void Sheet::shiftMergedColumns(int at, int count) {
+    shiftMerged(at, count, false);
+}
 
 // ---- pixels -------------------------------------------------------------------------------
 
-int rowHeightPixels(int twips) { return twips / 15; }
+int rowHeightPixels(int twips) {
+    return twips / 15;
+}
 
-int rowHeightPrinterPixels(int twips, int pixelsPerInch) { return twips * pixelsPerInch / 20 / 72; }
+int rowHeightPrinterPixels(int twips, int pixelsPerInch) {
+    return twips * pixelsPerInch / 20 / 72;
+}
 
 int columnWidthPixels(int width, double zeroDigitPixels) {
     if (width < 1)

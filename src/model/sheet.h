@@ -253,6 +253,35 @@ private:
     PageSetup pageSetup_;
 };
 
+// The cell reads are inline: the evaluator makes one for nearly every cell reference it runs.
+inline Row* Sheet::rowRecord(int row) const {
+    if (row < 0 || row >= rows_.size())
+        return nullptr;
+    return rows_[row];
+}
+
+inline Cell* Sheet::cellAt(int column, int row) {
+    Row* record = rowRecord(row);
+    if (!record || column < record->firstColumn || column >= record->cells.size())
+        return nullptr;
+    return &record->cells[column];
+}
+
+inline const Cell* Sheet::cellAt(int column, int row) const {
+    return const_cast<Sheet*>(this)->cellAt(column, row);
+}
+
+inline void Sheet::valueAt(int column, int row, CellValue& out) const {
+    const Cell* cell = cellAt(column, row);
+    if (!cell) {
+        out = CellValue::empty();
+        return;
+    }
+    out = cell->value.kind == ValueKind::FormulaLink
+              ? formulaStore()[cell->value.asInteger()].result
+              : cell->value;
+}
+
 // Pixel widths and heights of the grid.
 int rowHeightPixels(int twips);
 int rowHeightPrinterPixels(int twips, int pixelsPerInch);
