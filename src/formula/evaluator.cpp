@@ -75,11 +75,6 @@ FunctionHandler functionHandler(int index) {
     return handlers[static_cast<std::size_t>(index)];
 }
 
-bool isReference(ValueKind kind) {
-    return kind == ValueKind::CellReference || kind == ValueKind::RangeReference ||
-           kind == ValueKind::QualifiedCellReference || kind == ValueKind::QualifiedRangeReference;
-}
-
 // ---- range cursor -------------------------------------------------------------------------
 
 RangeCursor::RangeCursor(const model::Workbook& book, const Reference& reference)
@@ -164,7 +159,8 @@ bool Evaluator::evaluateInto(CellValue& result, model::Workbook& book,
                         .base = stack_.size(),
                         .book = &book,
                         .frame = frame,
-                        .callersBase = callers_.size()};
+                        .callersBase = callers_.size(),
+                        .dereferenceResult = dereference};
     // However the run ends, also when a handler runs out of memory and std::bad_alloc passes
     // through to the entry point: what is left above the base is released and the caller's
     // registers come back, so that this (shared) evaluator stays usable.
@@ -244,24 +240,21 @@ std::optional<CellValue> Evaluator::cellFromRange(const Reference& reference, bo
     return CellValue::error(ErrorValue::Ref);
 }
 
-// Replaces a reference on the top by the value it stands for.
-void Evaluator::dereferenceTop() {
-    if (stack_.size() <= regs_->base || !isReference(top().kind))
-        return;
-    const CellValue reference = pop();
-    const Reference r = referenceOf(reference, regs_->origin.sheet);
-    switch (reference.kind) {
+void Evaluator::replaceReferenceOnTop() {
+    CellValue& slot = top();
+    const Reference r = referenceOf(slot, regs_->origin.sheet);
+    switch (slot.kind) {
     case ValueKind::CellReference:
-        push(cellValue(regs_->origin.sheet, r.range.firstColumn, r.range.firstRow));
+        slot = cellValue(regs_->origin.sheet, r.range.firstColumn, r.range.firstRow);
         return;
     case ValueKind::QualifiedCellReference:
         if (r.book != 0 || r.firstSheet != r.lastSheet || r.firstSheet >= regs_->book->sheetCount())
-            push(CellValue::error(ErrorValue::Ref));
+            slot = CellValue::error(ErrorValue::Ref);
         else
-            push(cellValue(r.firstSheet, r.range.firstColumn, r.range.firstRow));
+            slot = cellValue(r.firstSheet, r.range.firstColumn, r.range.firstRow);
         return;
     default:
-        push(*cellFromRange(r, reference.kind == ValueKind::QualifiedRangeReference));
+        slot = *cellFromRange(r, slot.kind == ValueKind::QualifiedRangeReference);
         return;
     }
 }

@@ -18,6 +18,13 @@
 
 namespace vexa::formula {
 
+// The value kinds of references on the stack.
+constexpr bool isReference(model::ValueKind kind) {
+    using model::ValueKind;
+    return kind == ValueKind::CellReference || kind == ValueKind::RangeReference ||
+           kind == ValueKind::QualifiedCellReference || kind == ValueKind::QualifiedRangeReference;
+}
+
 class Evaluator;
 using FunctionHandler = void (*)(Evaluator&);
 
@@ -211,6 +218,7 @@ private:
         model::Workbook* book = nullptr;
         TaskFrame* frame = nullptr;
         std::size_t callersBase = 0; // the callers below this belong to an outer evaluation
+        bool dereferenceResult = false;
     };
     // A text a cell holds as formulas see it: its visible part, with a reference of its own.
     static model::CellValue ownedVisibleText(const model::CellValue& text);
@@ -218,7 +226,12 @@ private:
                       std::span<const std::uint8_t> code, const FormulaOrigin& origin,
                       bool dereference, TaskFrame* frame);
     bool run();
-    void dereferenceTop();
+    // Replaces a reference on the top by the value it stands for.
+    void dereferenceTop() {
+        if (stack_.size() > regs_->base && isReference(top().kind))
+            replaceReferenceOnTop();
+    }
+    void replaceReferenceOnTop();
     bool dereferencedByNextOperator() const;
     model::CellValue pop();
     model::CellValue& top() { return stack_.back(); }
@@ -273,8 +286,5 @@ private:
 };
 
 Evaluator& evaluator();
-
-// The value kinds of references on the stack.
-bool isReference(model::ValueKind kind);
 
 } // namespace vexa::formula

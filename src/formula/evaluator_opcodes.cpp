@@ -190,16 +190,26 @@ void Evaluator::opText() {
 
 // Whether the reference just pushed is an operand of the operator that comes next, which
 // replaces it by the cell's value before anything else can see it: the next instruction is
-// that operator, or pushes the right operand of a binary one without touching the stack below.
+// that operator, or pushes the right operand of a binary one without touching the stack below,
+// or ends an evaluation whose result is dereferenced. The value of an If branch goes where the
+// jump at the branch's end leads.
 bool Evaluator::dereferencedByNextOperator() const {
-    std::size_t at = regs_->cursor;
     const std::span<const std::uint8_t> code = regs_->code;
+    std::size_t consumer = regs_->cursor;
+    if (consumer + kJumpLength <= code.size() && code[consumer] == std::uint8_t(Opcode::Jump))
+        consumer =
+            jumpTarget(Opcode::Jump, consumer, readOperand<std::int16_t>(code, consumer + 1));
+    std::size_t at = consumer;
     if (at < code.size() && pushesOneOperand(static_cast<Opcode>(code[at])))
         at += instructionLength(static_cast<Opcode>(code[at]));
     if (at >= code.size())
         return false;
     const auto next = static_cast<Opcode>(code[at]);
-    return at == regs_->cursor ? takesValueOperands(next) : takesTwoValueOperands(next);
+    if (at != consumer)
+        return takesTwoValueOperands(next);
+    if (next == Opcode::End)
+        return regs_->nameDepth == 0 && regs_->dereferenceResult;
+    return takesValueOperands(next);
 }
 
 void Evaluator::opCellReference() {
