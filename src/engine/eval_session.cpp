@@ -76,7 +76,7 @@ bool EvalSession::enter(std::u16string_view cell, std::u16string_view text, std:
 void EvalSession::noteFormulaCuts(std::int64_t cutsBefore) {
     if (formulaCutNoted_ || model::stringPool().cutCount() == cutsBefore)
         return;
-    warnings_.push_back("a text in a formula was cut to " + textLimitText() + " characters");
+    warnings_.push_back(formulaTextCutWarning());
     formulaCutNoted_ = true;
 }
 
@@ -129,6 +129,10 @@ EvalOutput EvalSession::evaluate(std::u16string_view text, formula::CellPosition
     formula::recalculate(*book_);
     noteFormulaCuts(cutsBefore);
     return output;
+}
+
+std::string formulaTextCutWarning() {
+    return "a text in a formula was cut to " + textLimitText() + " characters";
 }
 
 std::string rawValueText(const model::CellValue& value) {

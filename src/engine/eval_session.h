@@ -52,6 +52,9 @@ private:
     bool formulaCutNoted_ = false;
 };
 
+// What the user is told when a formula cut a text to the limit.
+std::string formulaTextCutWarning();
+
 // A value as `vexa eval --raw` prints it: KIND, a tab, VALUE.
 std::string rawValueText(const model::CellValue& value);
 
