@@ -66,10 +66,17 @@ bool EvalSession::enter(std::u16string_view cell, std::u16string_view text, std:
         return false;
     }
     if (entered.textCut)
-        warnings_.push_back(model::utf8FromUtf16(book_->sheet(0).name()) + "!" +
-                            model::utf8FromUtf16(cell) + ": text cut to " + textLimitText() +
+        warnings_.push_back(cellName(*position) + ": text cut to " + textLimitText() +
                             " characters");
     return true;
+}
+
+// "Sheet1!A1", whatever way the cell was written.
+std::string EvalSession::cellName(formula::CellPosition position) const {
+    const std::u16string name = book_->sheet(0).name() + u"!" +
+                                formula::columnLetters(position.column) +
+                                model::decimalText(position.row + 1);
+    return model::utf8FromUtf16(name);
 }
 
 // Texts cut since cutsBefore were cut by formulas; the user hears of it once.

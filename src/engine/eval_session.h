@@ -46,6 +46,7 @@ public:
 private:
     bool enter(std::u16string_view cell, std::u16string_view text, std::string& error);
     void noteFormulaCuts(std::int64_t cutsBefore);
+    std::string cellName(formula::CellPosition position) const;
 
     model::Workbook* book_;
     std::vector<std::string> warnings_;

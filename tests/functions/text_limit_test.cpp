@@ -38,7 +38,7 @@ std::string number(std::size_t value) {
 }
 
 TEST_F(TextLimit, TypedTextIsCutWithAWarningForItsCell) {
-    set("A1", std::u16string(40000, u'x'));
+    set("$A$1", std::u16string(40000, u'x'));
     set("A2", std::u16string(kMaxTextLength, u'x'));
     EXPECT_EQ(length("A1"), number(kMaxTextLength));
     EXPECT_EQ(length("A2"), number(kMaxTextLength));
