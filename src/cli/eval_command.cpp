@@ -136,6 +136,8 @@ int runEval(int argc, char** argv) {
             std::cout << model::utf8FromUtf16(output.displayText) << '\n';
         }
     }
+    for (const std::string& message : session.warnings())
+        warning(message);
     if (arguments.save) {
         const auto type = outputType(*arguments.save, std::nullopt);
         if (const int saved = saveWorkbookFile(session.workbook(), *arguments.save, *type, arguments.password))

@@ -2,10 +2,12 @@
 
 #include "cli.h"
 
+#include "engine/eval_session.h"
 #include "formula/recalc.h"
 #include "native/native.h"
 
 #include <array>
+#include <cstdint>
 #include <utility>
 
 namespace vexa::cli {
@@ -39,7 +41,7 @@ OpenedWorkbook::OpenedWorkbook(const std::string& path,
     if (ok_)
         reportWarnings();
     if (ok_ && result.needsRecalculation)
-        formula::recalculate(workbook());
+        recalculate();
 }
 
 // What the reader told the user while the file opened (a newer version, a renamed sheet).
@@ -48,6 +50,13 @@ void OpenedWorkbook::reportWarnings() const {
         if (call.operation == "message" && call.kind == platform::MessageKind::Warning)
             warning(model::utf8FromUtf16(call.text));
     }
+}
+
+void OpenedWorkbook::recalculate() const {
+    const std::int64_t cutsBefore = model::stringPool().cutCount();
+    formula::recalculate(workbook());
+    if (model::stringPool().cutCount() != cutsBefore)
+        warning(engine::formulaTextCutWarning());
 }
 
 OpenedWorkbook::~OpenedWorkbook() {

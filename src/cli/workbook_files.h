@@ -24,6 +24,8 @@ public:
 
 private:
     void reportWarnings() const;
+    // Recalculates after loading; a text a formula cut is reported as a warning.
+    void recalculate() const;
 
     platform::HeadlessHost host_;
     platform::DocumentLock lock_;

@@ -3,6 +3,8 @@
 #include "formula/recalc.h"
 
 #include <charconv>
+#include <cstdint>
+#include <string>
 
 namespace vexa::engine {
 namespace {
@@ -35,6 +37,12 @@ std::string escapedText(std::u16string_view text) {
     return escaped;
 }
 
+// The limit as the user reads it, with a thousands separator: "32,764".
+std::string textLimitText() {
+    const std::string digits = std::to_string(model::kMaxTextLength);
+    return digits.substr(0, digits.size() - 3) + "," + digits.substr(digits.size() - 3);
+}
+
 } // namespace
 
 EvalSession::EvalSession() : book_(&model::createWorkbook(1)) {}
@@ -43,7 +51,7 @@ EvalSession::~EvalSession() {
     model::destroyCurrentWorkbook();
 }
 
-bool EvalSession::set(std::u16string_view cell, std::u16string_view text, std::string& error) {
+bool EvalSession::enter(std::u16string_view cell, std::u16string_view text, std::string& error) {
     const auto position = formula::parseCellName(cell);
     if (!position) {
         error = "not a cell: " + model::utf8FromUtf16(cell);
@@ -57,17 +65,48 @@ bool EvalSession::set(std::u16string_view cell, std::u16string_view text, std::s
         model::clearError();
         return false;
     }
+    if (entered.textCut)
+        warnings_.push_back(cellName(*position) + ": text cut to " + textLimitText() +
+                            " characters");
     return true;
+}
+
+// "Sheet1!A1", whatever way the cell was written.
+std::string EvalSession::cellName(formula::CellPosition position) const {
+    const std::u16string name = book_->sheet(0).name() + u"!" +
+                                formula::columnLetters(position.column) +
+                                model::decimalText(position.row + 1);
+    return model::utf8FromUtf16(name);
+}
+
+// Texts cut since cutsBefore were cut by formulas; the user hears of it once.
+void EvalSession::noteFormulaCuts(std::int64_t cutsBefore) {
+    if (formulaCutNoted_ || model::stringPool().cutCount() == cutsBefore)
+        return;
+    warnings_.push_back(formulaTextCutWarning());
+    formulaCutNoted_ = true;
+}
+
+bool EvalSession::set(std::u16string_view cell, std::u16string_view text, std::string& error) {
+    return setCells({{std::u16string(cell), std::u16string(text)}}, error);
 }
 
 bool EvalSession::setCells(const std::vector<std::pair<std::u16string, std::u16string>>& cells,
                            std::string& error) {
-    const formula::DeferredRecalculation bulk(*book_);
-    for (const auto& [cell, text] : cells) {
-        if (!set(cell, text, error))
-            return false;
+    bool ok = true;
+    std::int64_t cutsBeforeRecalculation = 0;
+    {
+        // Typed texts are cut while the cells are entered, formula texts when the scope ends.
+        const formula::DeferredRecalculation bulk(*book_);
+        for (const auto& [cell, text] : cells) {
+            ok = enter(cell, text, error);
+            if (!ok)
+                break;
+        }
+        cutsBeforeRecalculation = model::stringPool().cutCount();
     }
-    return true;
+    noteFormulaCuts(cutsBeforeRecalculation);
+    return ok;
 }
 
 EvalOutput EvalSession::evaluate(std::u16string_view text, formula::CellPosition at) {
@@ -79,6 +118,7 @@ EvalOutput EvalSession::evaluate(std::u16string_view text, formula::CellPosition
     if (typed.empty() || typed.front() != u'=')
         typed.insert(typed.begin(), u'=');
     EvalOutput output;
+    const std::int64_t cutsBefore = model::stringPool().cutCount();
     model::clearError();
     const formula::EntryResult entered = formula::enterCell(*book_, 0, at.column, at.row, typed);
     if (entered.ok) {
@@ -94,7 +134,12 @@ EvalOutput EvalSession::evaluate(std::u16string_view text, formula::CellPosition
     sheet.writeCell(at.column, at.row, model::Cell{model::CellValue::empty(), original.style});
     sheet.writeCellRaw(at.column, at.row, original);
     formula::recalculate(*book_);
+    noteFormulaCuts(cutsBefore);
     return output;
+}
+
+std::string formulaTextCutWarning() {
+    return "a text in a formula was cut to " + textLimitText() + " characters";
 }
 
 std::string rawValueText(const model::CellValue& value) {

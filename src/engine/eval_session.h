@@ -5,6 +5,7 @@
 
 #include "formula/cell_entry.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -37,9 +38,23 @@ public:
     // previous content comes back afterwards.
     EvalOutput evaluate(std::u16string_view formula, formula::CellPosition at);
 
+    // What the user is to be told so far: each typed text that was cut to the length a value
+    // may hold ("Sheet1!A1: text cut to 32,764 characters"), and once that a text in a formula
+    // (a constant, a result or a part of one) was cut.
+    const std::vector<std::string>& warnings() const { return warnings_; }
+
 private:
+    bool enter(std::u16string_view cell, std::u16string_view text, std::string& error);
+    void noteFormulaCuts(std::int64_t cutsBefore);
+    std::string cellName(formula::CellPosition position) const;
+
     model::Workbook* book_;
+    std::vector<std::string> warnings_;
+    bool formulaCutNoted_ = false;
 };
+
+// What the user is told when a formula cut a text to the limit.
+std::string formulaTextCutWarning();
 
 // A value as `vexa eval --raw` prints it: KIND, a tab, VALUE.
 std::string rawValueText(const model::CellValue& value);

@@ -72,7 +72,9 @@ EntryResult typeIntoCell(model::Workbook& book, int sheetIndex, int column, int 
         parsed = display::parseInput(text, display::InputMode::CellEntry);
     }
     EntryResult result;
+    const std::int64_t cutsBefore = model::stringPool().cutCount();
     model::CellValue value = valueFor(book, sheetIndex, column, row, parsed, result);
+    result.textCut = model::stringPool().cutCount() != cutsBefore;
     if (!result.ok)
         return result;
     sheet.writeCell(column, row, model::Cell{value, style});

@@ -14,11 +14,13 @@ namespace vexa::formula {
 struct EntryResult {
     bool ok = true;
     int errorOffset = -1; // where a formula's compile error happened; its code is pending
+    bool textCut = false; // the typed text (or a formula's text constant) was cut to the limit
 };
 
 // Types the text into a cell of a sheet. A cell whose number format is the text format keeps
 // the characters as typed; a new date, time or percentage gives the cell a fitting format
-// unless it already has one of that kind.
+// unless it already has one of that kind. A text longer than a value may hold is cut to
+// model::kMaxTextLength units, and the result says so.
 EntryResult enterCell(model::Workbook& book, int sheet, int column, int row,
                       std::u16string_view text);
 

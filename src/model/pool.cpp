@@ -1,5 +1,7 @@
 #include "pool.h"
 
+#include "text.h"
+
 #include <cassert>
 #include <cstring>
 
@@ -143,8 +145,11 @@ void HandleTable::destroy() {
 }
 
 std::int32_t StringPool::addText(std::u16string_view text) {
-    std::u16string terminated(text);
-    return add(terminated.c_str(), (text.size() + 1) * sizeof(char16_t), 1);
+    const std::u16string_view kept = withinTextLimit(text);
+    if (kept.size() != text.size())
+        ++cutCount_;
+    std::u16string terminated(kept);
+    return add(terminated.c_str(), (kept.size() + 1) * sizeof(char16_t), 1);
 }
 
 std::u16string_view StringPool::text(std::int32_t handle) const {

@@ -60,10 +60,17 @@ private:
 
 class StringPool : public HandleTable {
 public:
-    // A new entry holding the text with one reference.
+    // A new entry holding the text, cut to the text limit (withinTextLimit), with one
+    // reference. Every text value is made here, so none is ever longer than a file can hold.
     std::int32_t addText(std::u16string_view text);
     // The text of a handle; -1 is the empty text.
     std::u16string_view text(std::int32_t handle) const;
+    // How many texts addText has cut so far: callers compare it before and after an operation
+    // to tell the user that a text was cut.
+    std::int64_t cutCount() const { return cutCount_; }
+
+private:
+    std::int64_t cutCount_ = 0;
 };
 
 class FormulaPool : public HandleTable {

@@ -79,10 +79,9 @@ std::string utf8FromUtf16(std::u16string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t code = text[i];
-        const bool highSurrogate = code >= 0xD800 && code < 0xDC00;
-        if (highSurrogate && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+        if (isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1]))
             code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00);
-        else if (code >= 0xD800 && code < 0xE000)
+        else if (isHighSurrogate(text[i]) || isLowSurrogate(text[i]))
             code = kReplacement;
         appendUtf8(out, code);
     }
@@ -137,6 +136,14 @@ int compareTexts(std::u16string_view a, std::u16string_view b, bool caseSensitiv
             return x < y ? -1 : 1;
     }
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+std::u16string_view withinTextLimit(std::u16string_view text) {
+    if (text.size() <= kMaxTextLength)
+        return text;
+    const bool splitsPair =
+        isHighSurrogate(text[kMaxTextLength - 1]) && isLowSurrogate(text[kMaxTextLength]);
+    return text.substr(0, splitsPair ? kMaxTextLength - 1 : kMaxTextLength);
 }
 
 std::u16string_view visibleCellText(std::u16string_view text) {

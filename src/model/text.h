@@ -2,10 +2,21 @@
 // Texts are UTF-16 in memory. These helpers convert at the edges (UTF-8 for the command line
 // and tests) and compare names the way the user sees them: ignoring letter case.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace vexa::model {
+
+// The longest text a value may hold, in UTF-16 units: the most one text record of the native
+// file carries (a u16 record length over a u32 byte count, the units and a terminator), a
+// little below Excel's own 32,767. Every text value is cut to it where it is made, so every
+// workbook that can be built can also be saved.
+inline constexpr std::size_t kMaxTextLength = 32764;
+
+// The text, cut to kMaxTextLength units when longer. A cut never splits a surrogate pair: the
+// pair's first half goes too.
+std::u16string_view withinTextLimit(std::u16string_view text);
 
 std::u16string utf16FromUtf8(std::string_view text);
 std::string utf8FromUtf16(std::u16string_view text);
@@ -31,6 +42,14 @@ constexpr bool isAsciiLetter(char16_t c) {
 constexpr bool isSpace(char16_t c) {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f' ||
            c == 0xA0 || c == 0x3000;
+}
+
+// The two halves of a surrogate pair, which together stand for one character above U+FFFF.
+constexpr bool isHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c < 0xDC00;
+}
+constexpr bool isLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c < 0xE000;
 }
 
 // The part of a cell text that the cell shows and formulas see. A text carrying a cell task

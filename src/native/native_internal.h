@@ -22,6 +22,14 @@ enum class Record : std::uint16_t {
 // A record's data can hold at most what its 16-bit length can say.
 inline constexpr std::size_t kMaxRecordData = 0xFFFF;
 
+// A text record is a counted string: a u32 byte count, the units and a terminator. The longest
+// text a value may hold is exactly the longest such a record carries.
+constexpr std::size_t textRecordData(std::size_t units) {
+    return sizeof(std::uint32_t) + (units + 1) * sizeof(char16_t);
+}
+static_assert(textRecordData(model::kMaxTextLength) <= kMaxRecordData);
+static_assert(textRecordData(model::kMaxTextLength + 1) > kMaxRecordData);
+
 // The cell entry of a slot left untouched (vacant in the source).
 inline constexpr std::uint8_t kVacantEntry = 12;
 // Added to the kind byte of a formula entry.

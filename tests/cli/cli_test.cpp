@@ -136,6 +136,23 @@ TEST_F(VexaFiles, CellTaskTextShowsItsVisiblePartInCellsAndFormulas) {
               "# sheet Sheet1\nA1\ttext\tGo\nA2\ttext\tGo\n");
 }
 
+// A typed text longer than a cell holds is cut with a warning, and so is a computed one, so the
+// workbook still saves; the recalculation of its volatile formula after loading warns again.
+TEST_F(VexaFiles, TooLongTextsAreCutWithAWarningAndTheWorkbookSaves) {
+    const std::string kept(32764, 'x');
+    const Outcome saved =
+        vexa("eval --set A1=" + kept + "yyy --set 'A2==If(Now()>0,A1&A1)' --save " +
+             file("long.tvf") + " '=Len(A1)'");
+    EXPECT_EQ(saved.status, 0);
+    for (const char* line : {"32764\n", "vexa: warning: Sheet1!A1: text cut to 32,764 characters\n",
+                             "vexa: warning: a text in a formula was cut to 32,764 characters\n"})
+        EXPECT_NE(saved.output.find(line), std::string::npos) << line;
+    EXPECT_EQ(vexa("cells " + file("long.tvf") + " --raw").output,
+              "vexa: warning: a text in a formula was cut to 32,764 characters\n"
+              "# sheet Sheet1\nA1\ttext\t" +
+                  kept + "\nA2\ttext\t" + kept + "\n");
+}
+
 // A file from a newer writer that this version reads with losses: the reader's warning
 // reaches stderr and the cells are still listed.
 TEST_F(VexaFiles, WarningsWhileOpeningGoToStderrWithoutFailing) {

@@ -79,6 +79,33 @@ TEST(HandleTable, FailedAllocationLeavesTheTableUnchanged) {
     EXPECT_EQ(pool.addText(u"ok"), 0);
 }
 
+// A text longer than a value may hold is stored cut, and the pool counts the cut; a cut that
+// would split a surrogate pair leaves the pair's first half out too.
+TEST(StringPool, TextsAreCutToTheLimitWithoutSplittingASurrogatePair) {
+    const std::u16string pair = u"\xD83D\xDE00";
+    const std::u16string upToLimit(kMaxTextLength, u'x');
+    const std::u16string beforeLast(kMaxTextLength - 1, u'x');
+    const struct {
+        std::u16string text;
+        std::size_t kept;
+    } cases[] = {
+        {u"short", 5},
+        {upToLimit, kMaxTextLength},
+        {upToLimit + u"y", kMaxTextLength},
+        {std::u16string(40000, u'x'), kMaxTextLength},
+        {beforeLast + pair, kMaxTextLength - 1},
+        {beforeLast + u"\xD83D" + u"y", kMaxTextLength},
+        {std::u16string(kMaxTextLength - 2, u'x') + pair + u"y", kMaxTextLength},
+    };
+    StringPool pool;
+    for (const auto& c : cases) {
+        const std::int64_t cuts = pool.cutCount();
+        const std::u16string_view stored = pool.text(pool.addText(c.text));
+        EXPECT_EQ(stored, std::u16string_view(c.text).substr(0, c.kept)) << c.text.size();
+        EXPECT_EQ(pool.cutCount() - cuts, c.kept < c.text.size() ? 1 : 0) << c.text.size();
+    }
+}
+
 TEST(FormulaPool, StoresLengthPrefixedCodeAndCallsTheFreeHook) {
     static int freedBlocks = 0;
     FormulaPool::setCodeFreeHook([](std::span<const std::uint8_t> code) {

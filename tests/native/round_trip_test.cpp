@@ -3,6 +3,7 @@
 
 #include "native_fixture.h"
 
+#include "formula/cell_entry.h"
 #include "formula/code.h"
 
 namespace vexa::native {
@@ -217,6 +218,20 @@ TEST_F(RoundTripTest, AFormulaWithATextResultIsStoredWithKind0x83) {
         ASSERT_EQ(record.data.size(), 12u + 1 + 2 + 4 + 4);
         EXPECT_EQ(record.data[12], 0x83);
     }
+}
+
+// The longest texts a cell can get, typed or computed, fit their records and read back whole.
+TEST_F(RoundTripTest, TheLongestTypedAndComputedTextsReadBack) {
+    const std::u16string tooLong(40000, u'x');
+    ASSERT_TRUE(formula::enterCell(*book, 0, 0, 0, tooLong).ok);
+    ASSERT_TRUE(formula::enterCell(*book, 0, 0, 1, std::u16string(20000, u'y')).ok);
+    ASSERT_TRUE(formula::enterCell(*book, 0, 1, 1, u"=A2&A2").ok);
+    const Bytes bytes = writeWhole();
+    EXPECT_FALSE(model::errorPending());
+    ASSERT_TRUE(readWhole(bytes).ok);
+    EXPECT_EQ(textAt(0, 0), std::string(model::kMaxTextLength, 'x'));
+    EXPECT_EQ(textAt(1, 1), std::string(model::kMaxTextLength, 'y'));
+    EXPECT_EQ(formulaText(1, 1), "=A2&A2");
 }
 
 TEST_F(RoundTripTest, WithoutPasswordNothingIsScrambledAndNoProtectionRecordIsWritten) {
