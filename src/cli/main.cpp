@@ -30,9 +30,8 @@ static_assert(vexa::model::kMaxPasswordLength == 19);
 
 constexpr std::array kCommands = {
     Command{"eval",
-            "[--raw] [--set REF=TEXT]... [--sets FILE] [--at REF] [--save OUT [--password "
-            "P|--password-file F]] "
-            "FORMULA...",
+            "[--raw] [--set REF=TEXT]... [--sets FILE] [--at REF] "
+            "[--save OUT [--password P|--password-file F]] FORMULA...",
             R"(Types each --set TEXT into its cell of a new workbook, as a user would, then
 evaluates each FORMULA (the leading "=" is optional) as if entered in the cell
 --at (Z1 when not given) and prints one line per formula: the cell's display
@@ -40,8 +39,10 @@ text, or with --raw its kind and value separated by a tab (kinds: empty, number,
 date, text, bool, error). A formula that does not compile prints
 "parse-error", a tab and the message, and the command exits with status 1.
 With --save the workbook of the --set cells is saved to OUT afterwards (a
-native file, protected by P when --password is given). A FORMULA that starts
+native file, protected by the password given). A FORMULA that starts
 with "-" is a formula unless it names an option; after "--" every argument is one.
+In every output a backslash, tab, newline or carriage return of a text is
+written as \\, \t, \n or \r.
 )",
             R"(  --set REF=TEXT     type TEXT into cell REF of the first sheet (repeatable)
   --sets FILE        the same for each "REF<TAB>TEXT" line of FILE
@@ -57,7 +58,8 @@ with "-" is a formula unless it names an option; after "--" every argument is on
             R"(Lists the non-empty cells of a workbook file, one "REF<TAB>KIND<TAB>VALUE" line
 each (the display text as VALUE unless --raw; the formula added after another
 tab with --formulas), every sheet after a "# sheet NAME" line unless --sheet
-names one by name or number (from 1).
+names one by name or number (from 1). Texts and sheet names are escaped as by
+eval.
 )",
             R"(  --sheet NAME|N     list only that sheet
   --raw              print KIND<TAB>VALUE instead of the display text
