@@ -22,8 +22,10 @@ endif
 deps:
 	@tools/install-deps.sh
 
+CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
+
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
+	@$(CONFIGURE) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -33,8 +35,13 @@ test: build
 
 # Until the Tovi window exists, the most useful program is the command-line tool:
 #   make run ARGS="eval --set A1=2 '=A1*21'"
+# Only that program is built, and quietly: the build's output is shown only when it fails,
+# so that what `make run` prints is the program's own output.
 ARGS ?= --help
-run: build
+run:
+	@tools/install-deps.sh >&2
+	@log=$$(mktemp) && { { $(CONFIGURE) && cmake --build $(BUILD_DIR) -j $(JOBS) --target vexa; } \
+		>"$$log" 2>&1 || { cat "$$log" >&2; rm -f "$$log"; exit 1; }; } && rm -f "$$log"
 	@$(BUILD_DIR)/src/cli/vexa $(ARGS)
 
 bench: build

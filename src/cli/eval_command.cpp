@@ -5,10 +5,11 @@
 
 #include "engine/eval_session.h"
 
-#include <fstream>
+#include <algorithm>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vexa::cli {
@@ -32,26 +33,34 @@ bool splitAssignment(const std::string& text, char separator,
     return true;
 }
 
-// Reads "REF<TAB>TEXT" lines; empty lines are skipped.
-bool readSetsFile(const std::string& path, std::vector<std::pair<std::string, std::string>>& cells,
-                  std::string& error) {
-    std::ifstream file(path);
-    if (!file) {
-        error = "cannot read " + path;
-        return false;
-    }
-    std::string line;
-    for (int number = 1; std::getline(file, line); ++number) {
-        if (!line.empty() && line.back() == '\r')
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Reads "REF<TAB>TEXT" lines, each ended by LF or CR LF; empty lines are skipped, and so is a
+// byte-order mark that an editor put first. Answers 0 or the exit status of the failure: 1 when
+// the file cannot be read, 2 for a line that is not an assignment.
+int readSetsFile(const std::string& path, std::vector<std::pair<std::string, std::string>>& cells) {
+    std::string bytes;
+    if (std::string problem; !readInputFile(path, bytes, problem))
+        return failure(problem);
+    std::string_view rest = bytes;
+    if (rest.starts_with(kByteOrderMark))
+        rest.remove_prefix(kByteOrderMark.size());
+    for (int number = 1; !rest.empty(); ++number) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        std::string line(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        if (line.ends_with('\r'))
             line.pop_back();
         if (line.empty())
             continue;
-        if (!splitAssignment(line, '\t', cells)) {
-            error = path + ":" + std::to_string(number) + ": expected REF<TAB>TEXT";
-            return false;
-        }
+        auto where = [&] { return path + ":" + std::to_string(number) + ": "; };
+        // A NUL would end the text early wherever it is passed on as a C string.
+        if (line.find('\0') != std::string::npos)
+            return usageError(where() + "a NUL character cannot be typed into a cell");
+        if (!splitAssignment(line, '\t', cells))
+            return usageError(where() + "expected REF<TAB>TEXT");
     }
-    return true;
+    return 0;
 }
 
 // Answers 0 when the arguments were read, else the exit status of the usage error.
@@ -79,11 +88,10 @@ int parseEvalArguments(int argc, char** argv, EvalArguments& out) {
             if (!value(text) || !splitAssignment(text, '=', out.cells))
                 return usageError("--set needs REF=TEXT");
         } else if (argument == "--sets") {
-            std::string error;
             if (!value(text))
                 return usageError("--sets needs a file");
-            if (!readSetsFile(text, out.cells, error))
-                return usageError(error);
+            if (const int status = readSetsFile(text, out.cells))
+                return status;
         } else if (argument == "--at") {
             if (!value(out.at))
                 return usageError("--at needs a cell");
@@ -91,10 +99,9 @@ int parseEvalArguments(int argc, char** argv, EvalArguments& out) {
             if (!value(text))
                 return usageError("--save needs a file");
             out.save = text;
-        } else if (argument == "--password") {
-            if (!value(text))
-                return usageError("--password needs a password");
-            out.password = text;
+        } else if (const auto status = passwordOption(argc, argv, i, out.password)) {
+            if (*status != 0)
+                return *status;
         } else if (argument.size() > 2 && argument.rfind("--", 0) == 0) {
             return usageError("unknown option " + argument);
         } else {
@@ -104,8 +111,8 @@ int parseEvalArguments(int argc, char** argv, EvalArguments& out) {
     if (out.formulas.empty() && !out.save)
         return usageError("eval needs a formula");
     if (out.password && !out.save)
-        return usageError("--password goes with --save");
-    return 0;
+        return usageError("a password goes with --save");
+    return checkPassword(out.password, true);
 }
 
 } // namespace
@@ -128,23 +135,25 @@ int runEval(int argc, char** argv) {
     for (const std::string& formula : arguments.formulas) {
         const engine::EvalOutput output = session.evaluate(model::utf16FromUtf8(formula), *at);
         if (!output.compiled) {
-            std::cout << "parse-error\t" << output.parseError << '\n';
+            std::cout << "parse-error\t" << engine::escapedText(output.parseError) << '\n';
             status = 1;
         } else if (arguments.raw) {
             std::cout << output.raw << '\n';
         } else {
-            std::cout << model::utf8FromUtf16(output.displayText) << '\n';
+            std::cout << engine::escapedText(model::utf8FromUtf16(output.displayText)) << '\n';
         }
+        if (outputFailed())
+            return status;
     }
     for (const std::string& message : session.warnings())
         warning(message);
     if (arguments.save) {
         const auto type = outputType(*arguments.save, std::nullopt);
-        if (const int saved = saveWorkbookFile(session.workbook(), *arguments.save, *type, arguments.password))
+        if (const int saved =
+                saveWorkbookFile(session.workbook(), *arguments.save, *type, arguments.password))
             return saved;
     }
     return status;
 }
-
 
 } // namespace vexa::cli

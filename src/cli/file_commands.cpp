@@ -42,9 +42,9 @@ int parseFileArguments(int argc, char** argv, std::size_t paths, bool sheetOptio
         };
         if (argument == "--") {
             optionsEnded = true;
-        } else if (argument == "--password") {
-            if (!value(out.password))
-                return usageError("--password needs a password");
+        } else if (const auto status = passwordOption(argc, argv, i, out.password)) {
+            if (*status != 0)
+                return *status;
         } else if (sheetOptions && argument == "--sheet") {
             if (!value(out.sheet))
                 return usageError("--sheet needs a name or number");
@@ -62,8 +62,10 @@ int parseFileArguments(int argc, char** argv, std::size_t paths, bool sheetOptio
         }
     }
     if (out.paths.size() != paths)
-        return usageError(paths == 1 ? "one file is needed" : "an input and an output file are needed");
-    return 0;
+        return usageError(paths == 1 ? "one file is needed"
+                                     : "an input and an output file are needed");
+    // convert protects the file it writes with the password it read with.
+    return checkPassword(out.password, paths == 2);
 }
 
 std::string cellName(int column, int row) {
@@ -82,7 +84,8 @@ std::optional<std::vector<int>> chosenSheets(const model::Workbook& book,
     const int byName = const_cast<model::Workbook&>(book).findSheet(model::utf16FromUtf8(*sheet));
     if (byName >= 0)
         return std::vector<int>{byName};
-    const bool numeric = !sheet->empty() && sheet->find_first_not_of("0123456789") == std::string::npos;
+    const bool numeric =
+        !sheet->empty() && sheet->find_first_not_of("0123456789") == std::string::npos;
     if (numeric && sheet->size() < 6) {
         const int number = std::stoi(*sheet);
         if (number >= 1 && number <= book.sheetCount())
@@ -102,32 +105,45 @@ void printCell(const model::Workbook& book, const model::Sheet& sheet, int colum
         std::u16string text;
         sheet.textAt(column, row, text);
         const std::string raw = engine::rawValueText(value);
-        line += raw.substr(0, raw.find('\t')) + '\t' + model::utf8FromUtf16(text);
+        line +=
+            raw.substr(0, raw.find('\t')) + '\t' + engine::escapedText(model::utf8FromUtf16(text));
     }
     const model::Formula* formula = sheet.formulaAt(column, row);
     if (arguments.formulas && formula) {
         const formula::FormulaOrigin origin{formula->row, formula->column, formula->sheet};
-        const auto text = formula::printFormula(model::formulaPool().code(formula->code), origin, book);
+        const auto text =
+            formula::printFormula(model::formulaPool().code(formula->code), origin, book);
         model::clearError();
-        line += '\t' + model::utf8FromUtf16(text.value_or(u"=!!Err"));
+        line += '\t' + engine::escapedText(model::utf8FromUtf16(text.value_or(u"=!!Err")));
     }
     std::cout << line << '\n';
 }
 
-void printSheetCells(const model::Workbook& book, const model::Sheet& sheet,
+// False when the output failed, so that the listing stops there.
+bool printSheetCells(const model::Workbook& book, const model::Sheet& sheet,
                      const FileArguments& arguments) {
     for (int row = sheet.nextRow(-1); row < model::kRowCount; row = sheet.nextRow(row)) {
         for (int column = sheet.nextNonBlank(row, -1); column < model::kColumnCount;
              column = sheet.nextNonBlank(row, column))
             printCell(book, sheet, column, row, arguments);
+        if (outputFailed())
+            return false;
     }
+    return true;
+}
+
+std::string sheetName(const model::Sheet& sheet) {
+    return engine::escapedText(model::utf8FromUtf16(sheet.name()));
 }
 
 const char* visibilityName(model::SheetVisibility visibility) {
     switch (visibility) {
-    case model::SheetVisibility::Visible: return "visible";
-    case model::SheetVisibility::Hidden: return "hidden";
-    case model::SheetVisibility::Internal: return "internal";
+    case model::SheetVisibility::Visible:
+        return "visible";
+    case model::SheetVisibility::Hidden:
+        return "hidden";
+    case model::SheetVisibility::Internal:
+        return "internal";
     }
     return "visible";
 }
@@ -147,10 +163,10 @@ void printSheetSummary(const model::Sheet& sheet) {
             lastColumn = std::max(lastColumn, column);
         }
     }
-    const std::string range = cells == 0 ? "-" : cellName(firstColumn, firstRow) + ":" + cellName(lastColumn, lastRow);
-    std::cout << "sheet\t" << model::utf8FromUtf16(sheet.name()) << '\t'
-              << visibilityName(sheet.visibility()) << '\t' << range << '\t' << cells << " cells\t"
-              << formulas << " formulas\n";
+    const std::string range =
+        cells == 0 ? "-" : cellName(firstColumn, firstRow) + ":" + cellName(lastColumn, lastRow);
+    std::cout << "sheet\t" << sheetName(sheet) << '\t' << visibilityName(sheet.visibility()) << '\t'
+              << range << '\t' << cells << " cells\t" << formulas << " formulas\n";
 }
 
 } // namespace
@@ -161,15 +177,16 @@ int runCells(int argc, char** argv) {
         return status;
     OpenedWorkbook opened(arguments.paths[0], arguments.password);
     if (!opened.ok())
-        return failure();
+        return failure(opened.problem());
     model::Workbook& book = opened.workbook();
     const auto sheets = chosenSheets(book, arguments.sheet);
     if (!sheets)
-        return failure("no sheet " + *arguments.sheet);
+        return failure("no sheet '" + *arguments.sheet + "' in '" + arguments.paths[0] + "'");
     for (int index : *sheets) {
         if (!arguments.sheet)
-            std::cout << "# sheet " << model::utf8FromUtf16(book.sheet(index).name()) << '\n';
-        printSheetCells(book, book.sheet(index), arguments);
+            std::cout << "# sheet " << sheetName(book.sheet(index)) << '\n';
+        if (!printSheetCells(book, book.sheet(index), arguments))
+            break;
     }
     return 0;
 }
@@ -180,7 +197,7 @@ int runInfo(int argc, char** argv) {
         return status;
     OpenedWorkbook opened(arguments.paths[0], arguments.password);
     if (!opened.ok())
-        return failure();
+        return failure(opened.problem());
     model::Workbook& book = opened.workbook();
     std::cout << "type\t" << fileTypeName(model::FileType::Native) << '\n';
     std::cout << "password\t" << (book.protection().password.empty() ? "no" : "yes") << '\n';
@@ -203,7 +220,7 @@ int runConvert(int argc, char** argv) {
         return usageError("--to takes native, csv, txt, dbf, pxl, xls95, xls97 or xml");
     OpenedWorkbook opened(arguments.paths[0], arguments.password);
     if (!opened.ok())
-        return failure();
+        return failure(opened.problem());
     return saveWorkbookFile(opened.workbook(), arguments.paths[1], *type, arguments.password);
 }
 

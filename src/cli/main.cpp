@@ -25,10 +25,13 @@ struct Command {
     int (*run)(int argc, char** argv);
 };
 
+// The help below names the password limit in words.
+static_assert(vexa::model::kMaxPasswordLength == 19);
+
 constexpr std::array kCommands = {
     Command{"eval",
-            "[--raw] [--set REF=TEXT]... [--sets FILE] [--at REF] [--save OUT [--password P]] "
-            "FORMULA...",
+            "[--raw] [--set REF=TEXT]... [--sets FILE] [--at REF] "
+            "[--save OUT [--password P|--password-file F]] FORMULA...",
             R"(Types each --set TEXT into its cell of a new workbook, as a user would, then
 evaluates each FORMULA (the leading "=" is optional) as if entered in the cell
 --at (Z1 when not given) and prints one line per formula: the cell's display
@@ -36,53 +39,61 @@ text, or with --raw its kind and value separated by a tab (kinds: empty, number,
 date, text, bool, error). A formula that does not compile prints
 "parse-error", a tab and the message, and the command exits with status 1.
 With --save the workbook of the --set cells is saved to OUT afterwards (a
-native file, protected by P when --password is given). A FORMULA that starts
+native file, protected by the password given). A FORMULA that starts
 with "-" is a formula unless it names an option; after "--" every argument is one.
+In every output a backslash, tab, newline or carriage return of a text is
+written as \\, \t, \n or \r.
 )",
-            R"(  --set REF=TEXT   type TEXT into cell REF of the first sheet (repeatable)
-  --sets FILE      the same for each "REF<TAB>TEXT" line of FILE
-  --at REF         the cell the formulas are evaluated in
-  --raw            print KIND<TAB>VALUE instead of the display text
-  --save OUT       save the workbook of the --set cells to OUT
-  --password P     the password of the file saved
-  --               end of the options: every later argument is a formula
+            R"(  --set REF=TEXT     type TEXT into cell REF of the first sheet (repeatable)
+  --sets FILE        the same for each "REF<TAB>TEXT" line of FILE
+  --at REF           the cell the formulas are evaluated in
+  --raw              print KIND<TAB>VALUE instead of the display text
+  --save OUT         save the workbook of the --set cells to OUT
+  --password P       the password of the file saved: 1 to 19 characters
+  --password-file F  the same, the first line of file F (- for standard input)
+  --                 end of the options: every later argument is a formula
 )",
             &vexa::cli::runEval},
-    Command{"cells", "FILE [--sheet NAME|N] [--raw] [--formulas] [--password P]",
+    Command{"cells", "FILE [--sheet NAME|N] [--raw] [--formulas] [--password P|--password-file F]",
             R"(Lists the non-empty cells of a workbook file, one "REF<TAB>KIND<TAB>VALUE" line
 each (the display text as VALUE unless --raw; the formula added after another
 tab with --formulas), every sheet after a "# sheet NAME" line unless --sheet
-names one by name or number (from 1).
+names one by name or number (from 1). Texts and sheet names are escaped as by
+eval.
 )",
-            R"(  --sheet NAME|N   list only that sheet
-  --raw            print KIND<TAB>VALUE instead of the display text
-  --formulas       add each formula's text after another tab
-  --password P     the password of the file read
-  --               end of the options: the next argument is the file
+            R"(  --sheet NAME|N     list only that sheet
+  --raw              print KIND<TAB>VALUE instead of the display text
+  --formulas         add each formula's text after another tab
+  --password P       the password of the file read (at most 19 characters)
+  --password-file F  the same, the first line of file F (- for standard input)
+  --                 end of the options: the next argument is the file
 )",
             &vexa::cli::runCells},
-    Command{"info", "FILE [--password P]",
+    Command{"info", "FILE [--password P|--password-file F]",
             R"(Describes a workbook file: its type and, for each sheet, its name, state,
 used range and counts of cells and formulas.
 )",
-            R"(  --password P     the password of the file read
-  --               end of the options: the next argument is the file
+            R"(  --password P       the password of the file read (at most 19 characters)
+  --password-file F  the same, the first line of file F (- for standard input)
+  --                 end of the options: the next argument is the file
 )",
             &vexa::cli::runInfo},
-    Command{"convert", "IN OUT [--to native] [--password P]",
+    Command{"convert", "IN OUT [--to native] [--password P|--password-file F]",
             R"(Reads IN and writes OUT in the type that --to or OUT's extension gives.
 Native files (.tvf, .vx and any unrecognised extension) are read and written;
 the other formats come later.
 )",
-            R"(  --to TYPE        the type of OUT, whatever its extension
-  --password P     the password of the file read and of the file written
-  --               end of the options: the next arguments are the files
+            R"(  --to TYPE          the type of OUT, whatever its extension
+  --password P       the password of the file read and written (1 to 19 characters)
+  --password-file F  the same, the first line of file F (- for standard input)
+  --                 end of the options: the next arguments are the files
 )",
             &vexa::cli::runConvert},
 };
 
 constexpr std::string_view kExitStatus =
-    "Exit status: 0 success, 1 a formula or cell failed, 2 a usage error.\n";
+    "Exit status: 0 success, 1 a failure (a formula or cell, a file, the output),\n"
+    "2 a usage error.\n";
 
 const Command* findCommand(std::string_view name) {
     for (const Command& command : kCommands)
@@ -91,10 +102,13 @@ const Command* findCommand(std::string_view name) {
     return nullptr;
 }
 
+// Every command takes it; it closes each command's list of options.
+constexpr std::string_view kHelpOption = "  -h, --help         show this help\n";
+
 void printCommandHelp(const Command& command) {
     std::cout << "Usage: vexa " << command.name << ' ' << command.synopsis << "\n\n"
               << command.description << "\nOptions:\n"
-              << command.options << "  --help           show this help\n\n"
+              << command.options << kHelpOption << '\n'
               << kExitStatus;
 }
 
@@ -116,20 +130,27 @@ void printHelp() {
     std::cout << "Usage:\n";
     for (const Command& command : kCommands)
         std::cout << "  vexa " << command.name << ' ' << command.synopsis << '\n';
-    std::cout
-        << "  vexa COMMAND --help | vexa help COMMAND\n  vexa --help | --version\n\nCommands:\n";
+    std::cout << "  vexa COMMAND --help | vexa help COMMAND\n  vexa -h | --help | --version\n\n"
+                 "Commands:\n";
     for (const Command& command : kCommands)
         printCommandSummary(command);
-    std::cout << "\nRun 'vexa COMMAND --help' for a command's options.\n\n" << kExitStatus;
+    for (const Command& command : kCommands)
+        std::cout << "\nOptions of vexa " << command.name << ":\n"
+                  << command.options << kHelpOption;
+    std::cout << "\nRun 'vexa COMMAND --help' for one command alone.\n\n" << kExitStatus;
 }
 
-// `--help` anywhere among a command's options, that is before a "--".
+bool isHelpOption(std::string_view argument) {
+    return argument == "--help" || argument == "-h";
+}
+
+// `--help` or `-h` anywhere among a command's options, that is before a "--".
 bool asksForHelp(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--")
             return false;
-        if (argument == "--help")
+        if (isHelpOption(argument))
             return true;
     }
     return false;
@@ -150,12 +171,13 @@ int runHelp(int argc, char** argv) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    std::setlocale(LC_ALL, "");
+namespace {
+
+int runCommandLine(int argc, char** argv) {
     if (argc < 2)
         return vexa::cli::usageError("a command is needed");
     const std::string name = argv[1];
-    if (name == "--help" || name == "-h") {
+    if (isHelpOption(name)) {
         printHelp();
         return 0;
     }
@@ -174,4 +196,11 @@ int main(int argc, char** argv) {
     }
     vexa::engine::start(vexa::display::systemLocaleSettings());
     return command->run(argc, argv);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    return vexa::cli::finishOutput(runCommandLine(argc, argv));
 }

@@ -31,16 +31,21 @@ OpenedWorkbook::OpenedWorkbook(const std::string& path,
                                const std::optional<std::string>& password) {
     const model::FileType type = io::fileTypeForPath(model::utf16FromUtf8(path));
     if (type != model::FileType::Native) {
-        model::setError(model::ErrorCode::FileOpen);
+        problem_ = "cannot open '" + path + "': reading " + fileTypeName(type) +
+                   " files is not supported yet";
         return;
     }
     if (password)
         host_.passwordAnswers.push_back(model::utf16FromUtf8(*password));
+    model::clearError();
     const native::ReadResult result = native::openWorkbook(path, host_, lock_);
     ok_ = result.ok;
-    if (ok_)
-        reportWarnings();
-    if (ok_ && result.needsRecalculation)
+    if (!ok_) {
+        problem_ = fileProblem("open", path);
+        return;
+    }
+    reportWarnings();
+    if (result.needsRecalculation)
         recalculate();
 }
 
@@ -86,7 +91,7 @@ std::optional<model::FileType> outputType(const std::string& path,
 int saveWorkbookFile(model::Workbook& book, const std::string& path, model::FileType type,
                      const std::optional<std::string>& password) {
     if (type != model::FileType::Native)
-        return failure(std::string("writing ") + fileTypeName(type) +
+        return failure("cannot save '" + path + "': writing " + fileTypeName(type) +
                        " files is not supported yet; save as native (.tvf)");
     if (password) {
         const std::u16string text = model::utf16FromUtf8(*password);
@@ -94,8 +99,9 @@ int saveWorkbookFile(model::Workbook& book, const std::string& path, model::File
             return failure();
     }
     platform::DocumentLock lock;
+    model::clearError();
     if (!native::saveWorkbook(book, path, lock))
-        return failure();
+        return fileFailure("save", path);
     lock.release();
     return 0;
 }

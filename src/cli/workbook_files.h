@@ -18,8 +18,9 @@ public:
     OpenedWorkbook& operator=(const OpenedWorkbook&) = delete;
     ~OpenedWorkbook();
 
-    // False with the error code pending when the file could not be read.
+    // False when the file could not be read; the problem then names the path and the reason.
     bool ok() const { return ok_; }
+    const std::string& problem() const { return problem_; }
     model::Workbook& workbook() const { return *model::currentWorkbook(); }
 
 private:
@@ -30,6 +31,7 @@ private:
     platform::HeadlessHost host_;
     platform::DocumentLock lock_;
     bool ok_ = false;
+    std::string problem_;
 };
 
 const char* fileTypeName(model::FileType type);

@@ -6,6 +6,7 @@ namespace vexa::model {
 namespace {
 
 ErrorCode pending = ErrorCode::None;
+int pendingSystemError = 0;
 
 constexpr std::array<const char*, kLastErrorCode + 1> kMessages = [] {
     std::array<const char*, kLastErrorCode + 1> messages{};
@@ -26,24 +27,45 @@ static_assert(countErrorCodes() == kLastErrorCode, "every code from 1 to the las
 
 } // namespace
 
-ErrorCode currentError() { return pending; }
-bool errorPending() { return pending != ErrorCode::None; }
-bool outOfMemoryPending() { return pending == ErrorCode::OutOfMemory; }
-
-void setError(ErrorCode code) {
-    if (pending == ErrorCode::None)
-        pending = code;
+ErrorCode currentError() {
+    return pending;
+}
+bool errorPending() {
+    return pending != ErrorCode::None;
+}
+bool outOfMemoryPending() {
+    return pending == ErrorCode::OutOfMemory;
 }
 
-void clearError() { pending = ErrorCode::None; }
+void setError(ErrorCode code) {
+    setSystemError(code, 0);
+}
 
-PendingErrorScope::PendingErrorScope(WhileActing whileActing) : saved_(pending) {
+void setSystemError(ErrorCode code, int systemError) {
+    if (pending != ErrorCode::None)
+        return;
+    pending = code;
+    pendingSystemError = systemError;
+}
+
+int currentSystemError() {
+    return pendingSystemError;
+}
+
+void clearError() {
+    pending = ErrorCode::None;
+    pendingSystemError = 0;
+}
+
+PendingErrorScope::PendingErrorScope(WhileActing whileActing)
+    : saved_(pending), savedSystemError_(pendingSystemError) {
     if (whileActing == WhileActing::ClearPending)
         clearError();
 }
 
 PendingErrorScope::~PendingErrorScope() {
     pending = saved_;
+    pendingSystemError = savedSystemError_;
 }
 
 const char* errorMessage(ErrorCode code) {

@@ -28,6 +28,11 @@ bool errorPending();
 bool outOfMemoryPending();
 // Sets the code unless another one is already pending.
 void setError(ErrorCode code);
+// The same for a failure the operating system gave a reason for (its errno), which stays
+// with the code so that the user can be told why a file could not be used.
+void setSystemError(ErrorCode code, int systemError);
+// The operating system's errno behind the pending code; 0 when it had none.
+int currentSystemError();
 void clearError();
 
 // Work whose own failures must not be reported: the code pending when the scope opens is the
@@ -44,6 +49,7 @@ public:
 
 private:
     ErrorCode saved_;
+    int savedSystemError_;
 };
 
 // The message text of a code; null when the code has none.

@@ -22,6 +22,10 @@ bool diskFull(int error) {
     return error == ENOSPC || error == EDQUOT;
 }
 
+void failWrite(int error) {
+    model::setSystemError(diskFull(error) ? ErrorCode::DiskFull : ErrorCode::FileWrite, error);
+}
+
 // Everything before the last "/", or "." when the path has none.
 std::string folderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -283,8 +287,7 @@ bool File::write(const void* bytes, std::size_t count) {
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0) {
-            model::setError(put < 0 && diskFull(errno) ? ErrorCode::DiskFull
-                                                       : ErrorCode::FileWrite);
+            failWrite(put < 0 ? errno : 0);
             return false;
         }
         done += static_cast<std::size_t>(put);
@@ -299,18 +302,23 @@ bool File::seek(std::uint64_t position) {
 bool File::sync() {
     if (::fsync(descriptor_) == 0)
         return true;
-    model::setError(diskFull(errno) ? ErrorCode::DiskFull : ErrorCode::FileWrite);
+    failWrite(errno);
     return false;
 }
 
 File openForReading(const std::string& path) {
     // O_NONBLOCK keeps a FIFO from blocking the open; for a regular file it changes nothing.
     File file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!file.isOpen()) {
+        model::setSystemError(ErrorCode::FileOpen, errno);
+        return file;
+    }
     struct stat info {};
-    if (file.isOpen() && (::fstat(file.descriptor(), &info) != 0 || !S_ISREG(info.st_mode)))
+    if (::fstat(file.descriptor(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        // A folder has a reason of its own; other special files are told by the code's text.
+        model::setSystemError(ErrorCode::FileOpen, S_ISDIR(info.st_mode) ? EISDIR : 0);
         file.close();
-    if (!file.isOpen())
-        model::setError(ErrorCode::FileOpen);
+    }
     return file;
 }
 
@@ -324,7 +332,7 @@ bool DocumentLock::acquire(const std::string& path, LockMode mode) {
     if (!file.isOpen())
         file = File(::open(path.c_str(), O_RDONLY | kFlags));
     if (!file.isOpen()) {
-        model::setError(ErrorCode::FileOpen);
+        model::setSystemError(ErrorCode::FileOpen, errno);
         return false;
     }
     if (!tryLock(file.descriptor(), mode)) {
@@ -379,8 +387,9 @@ bool ReplacementFile::create(const std::string& target) {
         descriptor = createTemporary(folderOf(target_), mode, path);
     }
     if (descriptor < 0) {
+        const int reason = errno;
         removeFolders(createdFolders_);
-        model::setError(ErrorCode::FileCreation);
+        model::setSystemError(ErrorCode::FileCreation, reason);
         return false;
     }
     if (existing)
@@ -400,7 +409,7 @@ bool ReplacementFile::commit() {
     }
     file_.close();
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        model::setError(diskFull(errno) ? ErrorCode::DiskFull : ErrorCode::FileWrite);
+        failWrite(errno);
         abandon();
         return false;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // What the engine needs from the system it runs on: a host for the few dialogs the engine
 // itself raises, and plain files with the document lock and safe replacement. Every failure
-// becomes the current ErrorCode.
+// becomes the current ErrorCode; where the system refused, its errno goes with the code
+// (model::currentSystemError), EISDIR for a folder opened as a file.
 
 #include "model/model.h"
 
@@ -35,8 +36,8 @@ public:
 class HeadlessHost final : public Host {
 public:
     struct Call {
-        std::string operation; // "message" or "password"
-        std::u16string text;   // the message, or the prompt
+        std::string operation;                       // "message" or "password"
+        std::u16string text;                         // the message, or the prompt
         MessageKind kind = MessageKind::Information; // of a message
     };
 

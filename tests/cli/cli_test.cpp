@@ -1,13 +1,20 @@
 // The `vexa` command line as other tools see it: its output lines and exit status.
 
+#include "engine/engine.h"
+#include "engine/eval_session.h"
+#include "native/native.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -17,9 +24,10 @@ struct Outcome {
     int status = -1;
 };
 
-// Runs vexa with arguments that the tests write themselves (already quoted for the shell).
-Outcome vexa(const std::string& arguments) {
-    const std::string command = std::string(VEXA_BINARY) + " " + arguments + " 2>&1";
+// Runs vexa with arguments that the tests write themselves (already quoted for the shell);
+// the output read is what the redirections leave on standard output.
+Outcome vexa(const std::string& arguments, const char* redirections = "2>&1") {
+    const std::string command = std::string(VEXA_BINARY) + " " + arguments + " " + redirections;
     Outcome run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -105,10 +113,11 @@ TEST_F(VexaFiles, PasswordsGuardTheCells) {
               0);
     const Outcome none = vexa("cells " + file("secret.tvf"));
     EXPECT_EQ(none.status, 1);
-    EXPECT_EQ(none.output, "vexa: File is password protected\n") << "no cell is printed";
+    const std::string cannotOpen = "vexa: cannot open '" + folder.pathOf("secret.tvf") + "': ";
+    EXPECT_EQ(none.output, cannotOpen + "File is password protected\n") << "no cell is printed";
     const Outcome wrong = vexa("cells " + file("secret.tvf") + " --password wrong");
     EXPECT_EQ(wrong.status, 1);
-    EXPECT_EQ(wrong.output, "vexa: The password is incorrect.\n");
+    EXPECT_EQ(wrong.output, cannotOpen + "The password is incorrect.\n");
     const Outcome right = vexa("cells " + file("secret.tvf") + " --password secret --raw");
     EXPECT_EQ(right.output, "# sheet Sheet1\nA1\tnumber\t7\n");
 }
@@ -173,6 +182,7 @@ TEST(Vexa, HelpAndVersion) {
     const Outcome help = vexa("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.output.find("vexa eval"), std::string::npos);
+    EXPECT_EQ(vexa("-h").output, help.output);
     const Outcome version = vexa("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.output.rfind("vexa ", 0), 0u);
@@ -192,6 +202,16 @@ TEST(Vexa, EachCommandHasItsOwnHelp) {
         const Outcome asCommand = vexa(std::string("help ") + command);
         EXPECT_EQ(asCommand.status, 0);
         EXPECT_EQ(asCommand.output, asOption.output);
+        EXPECT_EQ(vexa(std::string(command) + " -h").output, asOption.output);
+        // The general help lists every option of every command.
+        const std::size_t options = asOption.output.find("\nOptions:\n");
+        ASSERT_NE(options, std::string::npos);
+        const std::string list = asOption.output.substr(
+            options + 10, asOption.output.find("\n\n", options) + 1 - options - 10);
+        EXPECT_NE(list.find("--help"), std::string::npos);
+        EXPECT_NE(general.find("Options of vexa " + std::string(command) + ":\n" + list),
+                  std::string::npos)
+            << list;
     }
     EXPECT_EQ(vexa("help").output, general);
     EXPECT_EQ(vexa("help frobnicate").status, 2);
@@ -205,6 +225,166 @@ TEST(VexaEval, ArgumentsStartingWithAMinus) {
     const Outcome help = vexa("eval --raw -- --help");
     EXPECT_EQ(help.status, 1);
     EXPECT_EQ(help.output, "parse-error\tUnknown name\n") << "after --, --help is a formula";
+}
+
+// A text goes out as one field of one line whatever it holds: a newline, a tab, a carriage
+// return or a backslash is escaped as in raw values.
+TEST(VexaEval, DisplayTextsAreEscaped) {
+    const std::string special = "'=\"p\"&Char(10)&\"q\\\"&Char(9)&Char(13)'";
+    for (const char* raw : {"", "--raw "}) {
+        SCOPED_TRACE(raw);
+        const Outcome run = vexa(std::string("eval ") + raw + special);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output, std::string(*raw ? "text\t" : "") + "p\\nq\\\\\\t\\r\n");
+    }
+}
+
+TEST_F(VexaFiles, SheetNamesTextsAndFormulasAreEscaped) {
+    {
+        vexa::engine::start(vexa::display::LocaleSettings{});
+        vexa::engine::EvalSession session;
+        std::string error;
+        ASSERT_TRUE(session.set(u"A1", u"=\"p\nq\"", error)) << error;
+        session.workbook().sheet(0).setName(u"tab\there\nnew");
+        vexa::platform::DocumentLock lock;
+        ASSERT_TRUE(vexa::native::saveWorkbook(session.workbook(), folder.pathOf("odd.tvf"), lock));
+    }
+    EXPECT_EQ(vexa("cells " + file("odd.tvf") + " --formulas").output,
+              "# sheet tab\\there\\nnew\nA1\ttext\tp\\nq\t=\"p\\nq\"\n");
+    EXPECT_EQ(vexa("cells " + file("odd.tvf") + " --raw").output,
+              "# sheet tab\\there\\nnew\nA1\ttext\tp\\nq\n");
+    const std::string info = vexa("info " + file("odd.tvf")).output;
+    EXPECT_NE(info.find("\nsheet\ttab\\there\\nnew\tvisible\tA1:A1\t"), std::string::npos) << info;
+}
+
+// Output that could not be written is a failure, not a listing that silently ends.
+TEST_F(VexaFiles, AnOutputThatCannotBeWrittenExitsOne) {
+    ASSERT_EQ(vexa("eval --set A1=1 --save " + file("book.tvf")).status, 0);
+    for (const std::string& arguments : {std::string("eval =1"), std::string("--help"),
+                                         "cells " + file("book.tvf"), "info " + file("book.tvf")}) {
+        SCOPED_TRACE(arguments);
+        const Outcome run = vexa(arguments, "2>&1 >/dev/full");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output,
+                  std::string("vexa: cannot write the output: ") + std::strerror(ENOSPC) + "\n");
+    }
+}
+
+// Every message about a file names it and says why, in the system's words where it refused.
+TEST_F(VexaFiles, FileMessagesNameThePathAndTheReason) {
+    std::filesystem::create_directory(folder.pathOf("folder"));
+    vexa::test::putFile(folder.pathOf("plain"), "");
+    vexa::test::putFile(folder.pathOf("book.xls"), "");
+    // In each case % stands for the path, quoted in the arguments and plain in the message.
+    const struct {
+        const char* arguments;
+        const char* name;
+        std::string message;
+    } cases[] = {
+        {"cells %", "missing.tvf", std::string("cannot open '%': ") + std::strerror(ENOENT)},
+        {"info %", "folder", std::string("cannot open '%': ") + std::strerror(EISDIR)},
+        {"cells %", "plain/book.tvf", std::string("cannot open '%': ") + std::strerror(ENOTDIR)},
+        {"cells %", "book.xls", "cannot open '%': reading xls97 files is not supported yet"},
+        {"eval --set A1=1 --save %", "folder",
+         "cannot save '%': The path does not name a file: it is a folder, a device or another "
+         "special file."},
+        {"eval --set A1=1 --save %", "plain/book.tvf",
+         std::string("cannot save '%': ") + std::strerror(ENOTDIR)},
+        {"eval --set A1=1 --save %", "book.csv",
+         "cannot save '%': writing csv files is not supported yet; save as native (.tvf)"},
+        {"eval --sets % =1", "missing.txt",
+         std::string("cannot read '%': ") + std::strerror(ENOENT)},
+        {"eval --sets % =1", "folder", std::string("cannot read '%': ") + std::strerror(EISDIR)},
+        {"cells x.tvf --password-file %", "folder",
+         std::string("cannot read '%': ") + std::strerror(EISDIR)},
+    };
+    auto withPath = [](std::string text, const std::string& path) {
+        return text.replace(text.find('%'), 1, path);
+    };
+    for (const auto& [arguments, name, message] : cases) {
+        SCOPED_TRACE(std::string(arguments) + " " + name);
+        const std::string path = folder.pathOf(name);
+        const Outcome run = vexa(withPath(arguments, "'" + path + "'"));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, "vexa: " + withPath(message, path) + "\n");
+    }
+}
+
+TEST_F(VexaFiles, AFileWithoutReadPermissionSaysSo) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    ASSERT_EQ(vexa("eval --set A1=1 --save " + file("closed.tvf")).status, 0);
+    std::filesystem::permissions(folder.pathOf("closed.tvf"), std::filesystem::perms::none);
+    const Outcome run = vexa("cells " + file("closed.tvf"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "vexa: cannot open '" + folder.pathOf("closed.tvf") +
+                              "': " + std::strerror(EACCES) + "\n");
+}
+
+TEST_F(VexaFiles, SetsFilesSkipAByteOrderMarkAndRefuseANul) {
+    vexa::test::putFile(folder.pathOf("marked.txt"), "\xEF\xBB\xBF"
+                                                     "A1\t5\r\nA2\t=A1*2\n");
+    const Outcome marked = vexa("eval --raw --sets " + file("marked.txt") + " =A1+A2");
+    EXPECT_EQ(marked.status, 0) << marked.output;
+    EXPECT_EQ(marked.output, "number\t15\n");
+    vexa::test::putFile(folder.pathOf("nul.txt"), std::string("A1\t5\n\nA2\tx\0y\n", 13));
+    const Outcome nul = vexa("eval --sets " + file("nul.txt") + " =A1");
+    EXPECT_EQ(nul.status, 2);
+    EXPECT_EQ(nul.output.rfind("vexa: " + folder.pathOf("nul.txt") + ":3: a NUL character", 0), 0u)
+        << nul.output;
+}
+
+// A password the file could not keep as given is refused rather than cut or mangled.
+TEST_F(VexaFiles, PasswordsTheFileCannotKeepAreRefused) {
+    ASSERT_EQ(vexa("eval --set A1=7 --save " + file("secret.tvf") + " --password secret").status,
+              0);
+    const std::string twenty(20, 'x');
+    const struct {
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        {"eval --set A1=1 --save " + file("new.tvf") + " --password " + twenty,
+         "longer than 19 characters"},
+        {"cells " + file("secret.tvf") + " --password " + twenty, "longer than 19 characters"},
+        {"eval --set A1=1 --save " + file("new.tvf") + " --password ''", "empty password"},
+        {"convert " + file("secret.tvf") + " " + file("new.tvf") + " --password ''",
+         "empty password"},
+        {"eval --set A1=1 --save " + file("new.tvf") + " --password \"$(printf 'ab\\377')\"",
+         "not valid UTF-8"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        SCOPED_TRACE(arguments);
+        const Outcome run = vexa(arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.output.find(message), std::string::npos) << run.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.pathOf("new.tvf")));
+    // Nineteen characters are kept, however many bytes they take.
+    std::string accented;
+    for (int i = 0; i < 19; ++i)
+        accented += "\xC3\xA9";
+    ASSERT_EQ(vexa("eval --set A1=3 --save " + file("long.tvf") + " --password " + accented).status,
+              0);
+    EXPECT_EQ(vexa("cells " + file("long.tvf") + " --raw --password " + accented).output,
+              "# sheet Sheet1\nA1\tnumber\t3\n");
+}
+
+// A password read from a file or standard input stays out of the process list.
+TEST_F(VexaFiles, PasswordFilesHoldOneLine) {
+    vexa::test::putFile(folder.pathOf("password"), "secret\n");
+    ASSERT_EQ(vexa("eval --set A1=7 --save " + file("secret.tvf") + " --password-file " +
+                   file("password"))
+                  .status,
+              0);
+    EXPECT_EQ(vexa("cells " + file("secret.tvf") + " --raw --password secret").output,
+              "# sheet Sheet1\nA1\tnumber\t7\n");
+    EXPECT_EQ(vexa("cells " + file("secret.tvf") + " --raw --password-file - <" + file("password"))
+                  .output,
+              "# sheet Sheet1\nA1\tnumber\t7\n");
+    vexa::test::putFile(folder.pathOf("two"), "secret\nmore\n");
+    const Outcome two = vexa("cells " + file("secret.tvf") + " --password-file " + file("two"));
+    EXPECT_EQ(two.status, 1);
+    EXPECT_NE(two.output.find("more than one line"), std::string::npos) << two.output;
 }
 
 } // namespace

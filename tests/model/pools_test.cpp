@@ -1,5 +1,7 @@
 #include "model_fixture.h"
 
+#include <cerrno>
+
 namespace vexa::model {
 namespace {
 
@@ -187,15 +189,32 @@ TEST(CurrentError, AScopeRestoresTheCodePendingWhenItOpenedAndDropsWhatTheWorkSe
     };
     for (const Case& c : cases) {
         clearError();
-        setError(c.before);
+        setSystemError(c.before, c.before == ErrorCode::None ? 0 : ENOENT);
         {
             const PendingErrorScope scope(c.whileActing);
             EXPECT_EQ(currentError(), c.seenByTheWork);
-            setError(ErrorCode::FileRead);
+            setSystemError(ErrorCode::FileRead, EIO);
         }
         EXPECT_EQ(currentError(), c.before);
+        EXPECT_EQ(currentSystemError(), c.before == ErrorCode::None ? 0 : ENOENT)
+            << "the system's reason goes with its code";
     }
     clearError();
+}
+
+// The first pending code keeps its reason; a later failure's reason does not replace it.
+TEST(CurrentError, TheSystemsReasonStaysWithTheFirstPendingCode) {
+    clearError();
+    setError(ErrorCode::PasswordIncorrect);
+    setSystemError(ErrorCode::FileOpen, ENOENT);
+    EXPECT_EQ(currentError(), ErrorCode::PasswordIncorrect);
+    EXPECT_EQ(currentSystemError(), 0);
+    clearError();
+    setSystemError(ErrorCode::FileOpen, ENOENT);
+    setSystemError(ErrorCode::FileWrite, ENOSPC);
+    EXPECT_EQ(currentSystemError(), ENOENT);
+    clearError();
+    EXPECT_EQ(currentSystemError(), 0);
 }
 
 TEST(ErrorValues, DisplayTexts) {

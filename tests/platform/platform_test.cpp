@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +84,7 @@ TEST_F(FileTest, LockingAMissingFileIsAnOpenError) {
     DocumentLock lock;
     EXPECT_FALSE(lock.acquire(pathOf("missing.tvf")));
     EXPECT_EQ(model::currentError(), ErrorCode::FileOpen);
+    EXPECT_EQ(model::currentSystemError(), ENOENT);
     EXPECT_FALSE(lockedByAnother(pathOf("missing.tvf")));
 }
 
@@ -149,6 +151,24 @@ TEST_F(FileTest, AReplacementThatCannotBeCreatedIsACreationError) {
     ReplacementFile replacement;
     EXPECT_FALSE(replacement.create(pathOf("plain/book.tvf")));
     EXPECT_EQ(model::currentError(), ErrorCode::FileCreation);
+    EXPECT_EQ(model::currentSystemError(), ENOTDIR);
+}
+
+// The system's reason stays with the open error: the user is told why, not only that.
+TEST_F(FileTest, AnOpenErrorKeepsTheSystemsReason) {
+    fs::create_directory(pathOf("folder"));
+    const struct {
+        const char* name;
+        int reason;
+    } cases[] = {{"missing.tvf", ENOENT}, {"folder", EISDIR}, {"missing/book.tvf", ENOENT}};
+    for (const auto& [name, reason] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(openForReading(pathOf(name)).isOpen());
+        EXPECT_EQ(model::currentError(), ErrorCode::FileOpen);
+        EXPECT_EQ(model::currentSystemError(), reason);
+        model::clearError();
+        EXPECT_EQ(model::currentSystemError(), 0) << "cleared with its code";
+    }
 }
 
 } // namespace
