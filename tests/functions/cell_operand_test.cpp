@@ -53,7 +53,29 @@ TEST_F(CellOperands, ValuesTakenDirectlyEqualDereferencedReferences) {
             SCOPED_TRACE(left);
             EXPECT_EQ(raw(session, "=-A1"), raw(session, "=-(A1)"));
             EXPECT_EQ(raw(session, "=A1%"), raw(session, "=(A1)%"));
+            // A branch of If whose value ends the formula or meets an operator.
+            EXPECT_EQ(raw(session, "=A1"), raw(session, "=(A1)"));
+            EXPECT_EQ(raw(session, "=If(TRUE,A1,B1)"), raw(session, "=If(TRUE,(A1),(B1))"));
+            EXPECT_EQ(raw(session, "=If(FALSE,A1,B1)"), raw(session, "=If(FALSE,(A1),(B1))"));
+            EXPECT_EQ(raw(session, "=If(TRUE,A1)&B1"), raw(session, "=If(TRUE,(A1))&(B1)"));
         }
+    }
+}
+
+// Where the value of an If goes to a function, a cell branch stays a reference.
+TEST_F(CellOperands, IfBranchesStayReferencesForFunctions) {
+    engine::EvalSession session;
+    std::string error;
+    ASSERT_TRUE(session.set(u"A1", u"3", error)) << error;
+    const std::array<std::array<const char*, 2>, 4> cases = {{
+        {"=Rows(If(TRUE,A1,B1:B4))", "number\t1"},
+        {"=Rows(If(FALSE,A1,B1:B4))", "number\t4"},
+        {"=Columns(If(A1>2,A1:C1))", "number\t3"},
+        {"=Sum(If(TRUE,A1,5),1)", "number\t4"},
+    }};
+    for (const auto& [formula, expected] : cases) {
+        SCOPED_TRACE(formula);
+        EXPECT_EQ(raw(session, formula), expected);
     }
 }
 
