@@ -8,6 +8,7 @@
 #include "number_format.h"
 #include "sheet.h"
 #include "style.h"
+#include "task.h"
 
 #include <cstdint>
 #include <span>
@@ -116,7 +117,9 @@ public:
 
     // Linked workbooks.
     int externalBookCount() const { return static_cast<int>(externalBooks_.size()); }
-    ExternalBook& externalBook(int index) { return externalBooks_[static_cast<std::size_t>(index)]; }
+    ExternalBook& externalBook(int index) {
+        return externalBooks_[static_cast<std::size_t>(index)];
+    }
     const ExternalBook& externalBook(int index) const {
         return externalBooks_[static_cast<std::size_t>(index)];
     }
@@ -133,7 +136,9 @@ public:
     int findOrAddFont(const FontRecord& font);
     int addFont(const FontRecord& font);
     int formatCount() const { return static_cast<int>(formats_.size()); }
-    const NumberFormat& format(int index) const { return formats_[static_cast<std::size_t>(index)]; }
+    const NumberFormat& format(int index) const {
+        return formats_[static_cast<std::size_t>(index)];
+    }
     int findOrAddFormat(const NumberFormat& format);
     // Formats above this index are the user's.
     int lastBuiltInFormat() const { return lastBuiltInFormat_; }
@@ -158,6 +163,9 @@ public:
     PasteOptions& pasteOptions() { return pasteOptions_; }
     bool sheetTabsShown() const { return sheetTabsShown_; }
     void setSheetTabsShown(bool on) { sheetTabsShown_ = on; }
+    // The task list, in its order.
+    std::vector<Task>& tasks() { return tasks_; }
+    const std::vector<Task>& tasks() const { return tasks_; }
     // Task records as read from a native file, kept byte for byte until tasks are built.
     std::vector<std::vector<std::uint8_t>>& storedTasks() { return storedTasks_; }
     const std::vector<std::vector<std::uint8_t>>& storedTasks() const { return storedTasks_; }
@@ -179,6 +187,7 @@ private:
     bool structureProtected_ = false;
     std::vector<DefinedName> names_;
     std::vector<std::vector<std::uint8_t>> storedTasks_;
+    std::vector<Task> tasks_;
     FileProtection protection_;
     Sheet* active_ = nullptr;
     int nextSheetNumber_ = 1;

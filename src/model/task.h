@@ -1,0 +1,50 @@
+#pragma once
+// The workbook's tasks as data: one entry of the ordered task list. What tasks do (storage
+// formats, the language, the driver, the events) lives above the model, in the tasks library.
+
+#include "value.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vexa::model {
+
+enum class TaskEvent : std::int32_t {
+    None = 0,
+    MenuItem = 1,
+    Tap = 2,
+    NewValue = 3,
+    Hold = 4,
+};
+
+// The cells an event task is bound to.
+struct TaskCells {
+    // A first sheet of kEverySheetFirst with a last sheet of kEverySheetLast means the same
+    // cells on every sheet.
+    static constexpr std::uint8_t kEverySheetFirst = 255;
+    static constexpr std::uint8_t kEverySheetLast = 245;
+    // A first column word of this value means that no cells are set.
+    static constexpr std::int16_t kNoCells = -1; // the word 0xFFFF
+
+    std::uint8_t book = 0;
+    std::uint8_t firstSheet = 0;
+    std::uint8_t lastSheet = 0;
+    RangeRef range{0, kNoCells, 0, 0};
+
+    bool set() const { return range.firstColumn != kNoCells; }
+    bool everySheet() const {
+        return firstSheet == kEverySheetFirst && lastSheet == kEverySheetLast;
+    }
+};
+
+struct Task {
+    std::u16string name; // compared without regard to letter case
+    std::optional<std::u16string> code;
+    bool global = false; // also kept in the settings store and loaded into every workbook
+    TaskEvent event = TaskEvent::None;
+    TaskCells cells;
+    std::optional<std::u16string> menuText;
+};
+
+} // namespace vexa::model
