@@ -137,7 +137,7 @@ bool RangeCursor::next(CellValue& value) {
 // A switch generated from the opcode list lets the compiler inline the small handlers.
 void Evaluator::dispatch(Opcode opcode) {
     switch (opcode) {
-#define VEXA_OPCODE(value, name, operandBytes, effect)                                             \
+#define VEXA_OPCODE(value, name, operandBytes, pops, pushes, usedIn, effect)                       \
     case Opcode::name:                                                                             \
         op##name();                                                                                \
         return;
