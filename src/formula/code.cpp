@@ -1,17 +1,38 @@
 #include "code.h"
 
+#include "function_table.h"
 #include "model/model.h"
 
 namespace vexa::formula {
 
 const char* opcodeName(std::uint8_t opcode) {
     switch (opcode) {
-#define VEXA_OPCODE(value, name, operandBytes, effect)                                            \
-    case value: return #name;
+#define VEXA_OPCODE(value, name, operandBytes, pops, pushes, usedIn, effect)                       \
+    case value:                                                                                    \
+        return #name;
 #include "opcodes.def"
 #undef VEXA_OPCODE
     }
     return "Invalid";
+}
+
+std::size_t ifErrorExit(std::span<const std::uint8_t> code, std::size_t falseTarget) {
+    constexpr std::size_t kJumpLength = instructionLength(Opcode::Jump);
+    constexpr std::size_t kCallLength = instructionLength(Opcode::Call);
+    if (falseTarget < kJumpLength || falseTarget > code.size())
+        return 0;
+    const std::size_t jump = falseTarget - kJumpLength;
+    if (code[jump] != static_cast<std::uint8_t>(Opcode::Jump))
+        return 0;
+    const std::size_t end =
+        jumpTarget(Opcode::Jump, jump, readOperand<std::int16_t>(code, jump + 1));
+    if (end < kCallLength || end > code.size())
+        return 0;
+    const std::size_t call = end - kCallLength;
+    const bool isIfCall =
+        code[call] == static_cast<std::uint8_t>(Opcode::Call) &&
+        readOperand<std::uint16_t>(code, call + 1) == static_cast<std::uint16_t>(FunctionId::If);
+    return isIfCall ? end : 0;
 }
 
 bool equalCode(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {

@@ -14,7 +14,7 @@
 namespace vexa::formula {
 
 enum class Opcode : std::uint8_t {
-#define VEXA_OPCODE(value, name, operandBytes, effect) name = value,
+#define VEXA_OPCODE(value, name, operandBytes, pops, pushes, usedIn, effect) name = value,
 #include "opcodes.def"
 #undef VEXA_OPCODE
 };
@@ -25,7 +25,8 @@ inline constexpr int kOpcodeCount = 43;
 inline constexpr std::array<std::int8_t, 256> kOperandBytes = [] {
     std::array<std::int8_t, 256> sizes{};
     sizes.fill(-1);
-#define VEXA_OPCODE(value, name, operandBytes, effect) sizes[value] = operandBytes;
+#define VEXA_OPCODE(value, name, operandBytes, pops, pushes, usedIn, effect)                       \
+    sizes[value] = operandBytes;
 #include "opcodes.def"
 #undef VEXA_OPCODE
     return sizes;
@@ -60,6 +61,14 @@ constexpr std::size_t jumpOffsetOperand(Opcode opcode) {
 constexpr std::size_t jumpTarget(Opcode opcode, std::size_t at, std::int16_t offset) {
     return at + jumpBase(opcode) + static_cast<std::size_t>(static_cast<std::ptrdiff_t>(offset));
 }
+
+// The jump form of If stores its argument count plus this in its Call.
+inline constexpr int kJumpFormCount = 10;
+
+// Where the jump form of If goes when its condition is an error: past the call. The false
+// target of its JumpIfFalse is preceded by the Jump over the false branch, and that Jump
+// leads past the If call. Answers 0 when the code around the target has not that shape.
+std::size_t ifErrorExit(std::span<const std::uint8_t> code, std::size_t falseTarget);
 
 // The origin is part of the model's formula record; code only counts its references from it.
 using model::FormulaOrigin;

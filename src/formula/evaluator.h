@@ -245,7 +245,7 @@ private:
     }
 
     // One handler per opcode, in opcode order.
-#define VEXA_OPCODE(value, name, operandBytes, effect) void op##name();
+#define VEXA_OPCODE(value, name, operandBytes, pops, pushes, usedIn, effect) void op##name();
 #include "opcodes.def"
 #undef VEXA_OPCODE
     void dispatch(Opcode opcode);

@@ -35,8 +35,6 @@ bool pushesOneOperand(Opcode opcode) {
 }
 
 constexpr int kIfIndex = static_cast<int>(FunctionId::If);
-constexpr std::size_t kJumpLength = instructionLength(Opcode::Jump);
-constexpr std::size_t kCallLength = instructionLength(Opcode::Call);
 
 constexpr std::array<std::size_t, 256> kInstructionLengthOrOverrun = [] {
     std::array<std::size_t, 256> lengths{};
@@ -96,9 +94,9 @@ void Evaluator::opCall() {
         fail();
         return;
     }
-    if (index == kIfIndex && count > 10) {
+    if (index == kIfIndex && count > kJumpFormCount) {
         // Reached only by the false path of a two-argument If: its value is FALSE.
-        count -= 10;
+        count -= kJumpFormCount;
         if (count < 3) {
             pushBoolean(false);
             return;
@@ -196,7 +194,8 @@ void Evaluator::opText() {
 bool Evaluator::dereferencedByNextOperator() const {
     const std::span<const std::uint8_t> code = regs_->code;
     std::size_t consumer = regs_->cursor;
-    if (consumer + kJumpLength <= code.size() && code[consumer] == std::uint8_t(Opcode::Jump))
+    if (consumer + instructionLength(Opcode::Jump) <= code.size() &&
+        code[consumer] == std::uint8_t(Opcode::Jump))
         consumer =
             jumpTarget(Opcode::Jump, consumer, readOperand<std::int16_t>(code, consumer + 1));
     std::size_t at = consumer;
@@ -455,22 +454,10 @@ void Evaluator::opJumpIfFalse() {
         regs_->cursor = target;
 }
 
-// An If whose condition is an error gives that error, as the eager If does: the false target
-// of the jump form is preceded by the jump over the call, which leads past the call.
+// An If whose condition is an error gives that error, as the eager If does.
 bool Evaluator::skipIfWithError(std::size_t falseTarget, std::int32_t error) {
-    if (falseTarget < kJumpLength || falseTarget > regs_->code.size())
-        return false;
-    const std::size_t jump = falseTarget - kJumpLength;
-    if (regs_->code[jump] != static_cast<std::uint8_t>(Opcode::Jump))
-        return false;
-    const std::size_t end =
-        jumpTarget(Opcode::Jump, jump, readOperand<std::int16_t>(regs_->code, jump + 1));
-    if (end < kCallLength || end > regs_->code.size())
-        return false;
-    const std::size_t call = end - kCallLength;
-    const bool isIfCall = regs_->code[call] == static_cast<std::uint8_t>(Opcode::Call) &&
-                          readOperand<std::uint16_t>(regs_->code, call + 1) == kIfIndex;
-    if (!isIfCall)
+    const std::size_t end = ifErrorExit(regs_->code, falseTarget);
+    if (end == 0)
         return false;
     pushErrorCode(error);
     regs_->cursor = end;
@@ -584,7 +571,7 @@ void Evaluator::opForStep() {
 // inline the small ones.
 [[gnu::always_inline]] inline void Evaluator::dispatch(Opcode opcode) {
     switch (opcode) {
-#define VEXA_OPCODE(value, name, operandBytes, effect)                                             \
+#define VEXA_OPCODE(value, name, operandBytes, pops, pushes, usedIn, effect)                       \
     case Opcode::name:                                                                             \
         op##name();                                                                                \
         return;

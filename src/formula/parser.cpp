@@ -15,8 +15,6 @@ using model::ErrorCode;
 constexpr int kMaxNesting = 400;
 
 constexpr int kIfIndex = static_cast<int>(FunctionId::If);
-// The jump form of If stores its argument count plus this.
-constexpr int kJumpFormCount = 10;
 constexpr std::size_t kCallLength = instructionLength(Opcode::Call);
 
 class Parser {

@@ -215,8 +215,8 @@ std::u16string Printer::primary() {
 std::u16string Printer::call() {
     const int index = operand<std::uint16_t>();
     int count = readOperand<std::uint8_t>(code_, operandAt() + 2), jumpForm = 0;
-    if (index == static_cast<int>(FunctionId::If) && count > 10) {
-        count -= 10;
+    if (index == static_cast<int>(FunctionId::If) && count > kJumpFormCount) {
+        count -= kJumpFormCount;
         jumpForm = 1;
     }
     --current_;

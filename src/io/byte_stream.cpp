@@ -174,6 +174,25 @@ std::size_t ByteStream::read(void* bytes, std::size_t count) {
     return count;
 }
 
+bool ByteStream::atEnd() {
+    flush();
+    if (failed_)
+        return true;
+    if (cursor_ < valid_)
+        return false;
+    if (capacity_ > 0) {
+        cursor_ = 0;
+        valid_ = get(buffer_, capacity_);
+        return valid_ == 0;
+    }
+    std::uint8_t next = 0;
+    if (get(&next, 1) == 0)
+        return true;
+    if (!moveTo(position_))
+        fail(ErrorCode::FileRead);
+    return false;
+}
+
 void ByteStream::untransform(std::uint8_t* bytes, std::size_t count) const {
     if (!transform_)
         return;

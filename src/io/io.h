@@ -69,6 +69,8 @@ public:
                             std::span<std::uint8_t> buffer);
     // Passes buffered bytes on to the underlying file or block.
     virtual void flush();
+    // True when no byte follows the position; looks ahead without moving.
+    bool atEnd();
 
     // The transfer buffer: 64 KB, 16 KB when that cannot be had, else none at all.
     void beginBuffering();

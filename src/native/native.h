@@ -56,8 +56,9 @@ bool writeWorkbook(model::Workbook& book, io::ByteStream& stream);
 // Block mode: the range of the active sheet, for the clipboard and undo.
 bool writeBlock(model::Workbook& book, const model::RangeRef& range, io::ByteStream& stream);
 // Reads a whole stream into a workbook without sheets, or pastes a block stream at the active
-// cell of the active sheet. Failures leave their code pending and answer ok = false; after a
-// failed whole read the caller replaces the workbook.
+// cell of the active sheet. The End record must close the stream, and code is verified before
+// it is kept. Failures leave their code pending and answer ok = false; after a failed whole
+// read the caller replaces the workbook.
 ReadResult readStream(model::Workbook& book, io::ByteStream& stream, platform::Host& host);
 
 // ---- Files --------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "native_internal.h"
 
 #include "formula/code.h"
+#include "formula/code_verifier.h"
 #include "formula/function_table.h"
 
 #include <algorithm>
@@ -208,8 +209,9 @@ void Reader::readRecords(ReadResult& result) {
         std::uint16_t length = 0;
         if (!stream_.readRecord(type, length, buffer_))
             break;
+        // Data after the End means a damaged length made some other bytes look like it.
         if (type == static_cast<std::uint16_t>(Record::End)) {
-            result.ok = finish();
+            result.ok = stream_.atEnd() ? finish() : bad();
             break;
         }
         if (!dispatch(static_cast<Record>(type), RecordData({buffer_.data(), length})))
@@ -463,13 +465,13 @@ bool Reader::installNames() {
     return true;
 }
 
-// Well formed: known opcodes ending with End as the last byte, and every text, name, book
-// and function number within what the stream has given so far.
+// Safe to run (see verifyCode), and every text, name and book number within what the stream
+// has given so far.
 bool Reader::checkCode(std::span<const std::uint8_t> code) {
-    std::size_t end = 0;
+    if (!formula::verifyCode(code, formula::CodeKind::Formula))
+        return false;
     bool valid = true;
-    const bool walked = formula::walkCode(code, [&](Opcode opcode, std::size_t at) {
-        end = at + 1 + static_cast<std::size_t>(formula::kOperandBytes[static_cast<int>(opcode)]);
+    formula::walkCode(code, [&](Opcode opcode, std::size_t at) {
         switch (opcode) {
         case Opcode::Text: {
             const auto number = formula::readOperand<std::int32_t>(code, at + 1);
@@ -486,16 +488,14 @@ bool Reader::checkCode(std::span<const std::uint8_t> code) {
         case Opcode::Value:
             valid = valid && holdsNoReference(formula::readOperand<CellValue>(code, at + 1));
             break;
-        case Opcode::Call: {
-            const auto function = formula::readOperand<std::uint16_t>(code, at + 1);
-            valid = valid && function < formula::kFunctionCount;
-            volatile_ = volatile_ || isVolatile(function);
+        case Opcode::Call:
+            volatile_ = volatile_ || isVolatile(formula::readOperand<std::uint16_t>(code, at + 1));
+            break;
+        default:
             break;
         }
-        default: break;
-        }
     });
-    return walked && valid && end + 1 == code.size();
+    return valid;
 }
 
 // File numbers to pool handles, name indices and book indices; each text gains a reference.

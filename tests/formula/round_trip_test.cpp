@@ -1,5 +1,7 @@
 #include "formula_fixture.h"
 
+#include "formula/code_verifier.h"
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -63,6 +65,7 @@ protected:
             return;
         }
         ASSERT_TRUE(first.ok()) << "error " << static_cast<int>(model::currentError());
+        EXPECT_TRUE(verifyCode(first.code, CodeKind::Formula));
         const auto text = printFormula(first.code, origin, *book);
         ASSERT_TRUE(text.has_value());
         EXPECT_EQ(u8(*text), c.canonical);

@@ -89,6 +89,24 @@ TEST_F(ByteStreamTest, ReadingPastTheEndFailsOnceAndStaysFailed) {
     EXPECT_EQ(stream.position(), 0u);
 }
 
+TEST_F(ByteStreamTest, AtEndLooksAheadWithoutMoving) {
+    const std::uint8_t bytes[] = {1, 2, 3};
+    for (const bool buffered : {false, true}) {
+        SCOPED_TRACE(buffered ? "buffered" : "unbuffered");
+        MemoryStream stream(bytes);
+        if (buffered)
+            stream.beginBuffering();
+        std::uint8_t out[2] = {};
+        ASSERT_EQ(stream.read(out, 2), 2u);
+        EXPECT_FALSE(stream.atEnd());
+        EXPECT_EQ(stream.position(), 2u);
+        ASSERT_EQ(stream.read(out, 1), 1u);
+        EXPECT_EQ(out[0], 3);
+        EXPECT_TRUE(stream.atEnd());
+        EXPECT_FALSE(stream.failed());
+    }
+}
+
 TEST_F(ByteStreamTest, ARecordLongerThanTheBufferIsRefused) {
     MemoryStream stream;
     std::vector<std::uint8_t> data(200, 1);

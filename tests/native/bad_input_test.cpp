@@ -85,6 +85,67 @@ TEST_F(BadInputTest, DamagedRecordsGiveTheirCodes) {
     }
 }
 
+// The records of an unscrambled stream written again, the data of one record replaced.
+Bytes withRecordData(const Bytes& bytes, std::size_t index, const Bytes& data) {
+    Bytes out;
+    const auto records = recordsOf(bytes);
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const Bytes& body = k == index ? data : records[k].data;
+        const auto type = records[k].type;
+        const auto length = static_cast<std::uint16_t>(body.size());
+        out.insert(out.end(),
+                   {static_cast<std::uint8_t>(type & 0xFF), static_cast<std::uint8_t>(type >> 8),
+                    static_cast<std::uint8_t>(length & 0xFF),
+                    static_cast<std::uint8_t>(length >> 8)});
+        out.insert(out.end(), body.begin(), body.end());
+    }
+    return out;
+}
+
+// Code that would read below the operand stack or jump backward is refused before it is
+// kept; the file's volatile call would otherwise run it when the workbook is recalculated.
+TEST_F(BadInputTest, CodeThatCannotRunIsRefused) {
+    setFormula(0, 0, "=Now()");
+    setFormula(1, 0, "=1=1");
+    const Bytes good = writeWhole();
+    const auto records = recordsOf(good);
+    std::size_t comparison = records.size();
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const Bytes& data = records[k].data;
+        if (records[k].type == 13 && data.size() > 2 && data[data.size() - 2] == 0x11)
+            comparison = k;
+    }
+    ASSERT_LT(comparison, records.size());
+    struct Case {
+        const char* what;
+        Bytes code;
+    };
+    const Case cases[] = {
+        {"comparison without operands", {0x11, 0x00}},
+        {"jump to itself", {0x22, 0xFC, 0xFF, 0x1C, 0x01, 0x00}},
+        {"conditional jump backward", {0x1C, 0x00, 0x23, 0xFB, 0xFF, 0x1C, 0x01, 0x00}},
+    };
+    for (const Case& c : cases) {
+        Bytes data = {static_cast<std::uint8_t>(c.code.size()), 0, 0, 0};
+        data.insert(data.end(), c.code.begin(), c.code.end());
+        EXPECT_EQ(codeOf(withRecordData(good, comparison, data)), ErrorCode::FileRead) << c.what;
+    }
+    EXPECT_EQ(codeOf(withRecordData(good, comparison, records[comparison].data)), ErrorCode::None);
+}
+
+// A damaged length can make the bytes inside a record look like an End record; the data
+// that follows shows the End is false.
+TEST_F(BadInputTest, DataAfterTheEndIsRefused) {
+    const Bytes good = sample();
+    ASSERT_EQ(recordsOf(good).back().type, 2);
+    EXPECT_EQ(codeOf(good), ErrorCode::None);
+    for (const Bytes& tail : {Bytes{0}, Bytes{2, 0, 0, 0}}) {
+        Bytes bytes = good;
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        EXPECT_EQ(codeOf(bytes), ErrorCode::FileRead) << tail.size() << " bytes after the End";
+    }
+}
+
 // Numbers that nothing in the program can make (NaN, infinities), stored by another writer,
 // come back as the error Num in cells and in formula results.
 TEST_F(BadInputTest, NumbersThatAreNoNumbersReadAsTheNumError) {

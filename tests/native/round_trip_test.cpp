@@ -20,22 +20,45 @@ const char* const kFormulas[] = {
     "='C:\\dir\\[Other.tvf]Data'!B2",
 };
 
-// One code block that holds every opcode once, with valid operands where the file renumbers
-// them: a text, a name and a sheet-qualified reference into a linked workbook.
+// One code block that holds every opcode a formula may hold (those from Discard on belong to
+// task code), each given the operands it takes, with valid operands where the file renumbers
+// them: a text, a name and a sheet-qualified reference into a linked workbook. The call is
+// Abs of one argument; the jumps land on the next instruction.
 std::vector<std::uint8_t> everyOpcode(std::int32_t text) {
+    using formula::Opcode;
+    const auto taken = [](Opcode op) {
+        const auto value = static_cast<int>(op);
+        if ((value >= 5 && value <= 8) || (value >= 17 && value <= 24))
+            return 2;
+        const bool one = op == Opcode::UnaryPlus || op == Opcode::UnaryMinus ||
+                         op == Opcode::Percent || op == Opcode::Parentheses || op == Opcode::Call ||
+                         op == Opcode::JumpIfFalse;
+        return one ? 1 : 0;
+    };
+    const auto left = [](Opcode op) {
+        return op == Opcode::JumpIfFalse || op == Opcode::Jump ? 0 : 1;
+    };
     std::vector<std::uint8_t> code;
-    for (int opcode = 1; opcode < formula::kOpcodeCount; ++opcode) {
+    int depth = 0;
+    for (int opcode = 1; opcode < static_cast<int>(Opcode::Discard); ++opcode) {
+        const auto op = static_cast<Opcode>(opcode);
+        for (; depth < taken(op); ++depth)
+            code.insert(code.end(), {static_cast<std::uint8_t>(Opcode::Boolean), 1});
         code.push_back(static_cast<std::uint8_t>(opcode));
         std::vector<std::uint8_t> operand(static_cast<std::size_t>(formula::kOperandBytes[opcode]));
-        const auto op = static_cast<formula::Opcode>(opcode);
-        if (op == formula::Opcode::Text)
+        if (op == Opcode::Text)
             std::memcpy(operand.data(), &text, sizeof text);
-        if (op == formula::Opcode::Call)
+        if (op == Opcode::Call)
             operand[2] = 1;
-        if (op == formula::Opcode::QualifiedCell || op == formula::Opcode::QualifiedRange)
+        if (op == Opcode::QualifiedCell || op == Opcode::QualifiedRange)
             operand[1] = 1; // the linked workbook
+        if (op == Opcode::Jump)
+            operand = {0xFF, 0xFF};
         code.insert(code.end(), operand.begin(), operand.end());
+        depth += left(op) - taken(op);
     }
+    for (; depth > 1; --depth)
+        code.push_back(static_cast<std::uint8_t>(Opcode::Concatenate));
     code.push_back(0);
     return code;
 }
@@ -165,7 +188,10 @@ TEST_F(RoundTripTest, EverythingReadsBackAndTheSecondWriteIsByteIdentical) {
     const std::vector<std::uint8_t> loaded = code(2, 0);
     ASSERT_EQ(loaded.size(), everyOpcodeCode.size());
     std::int32_t text = 0;
-    std::memcpy(&text, loaded.data() + 1 + 8 + 1 + 3 + 1 + 12 + 1 + 2 + 6 + 1, sizeof text);
+    formula::walkCode(loaded, [&](formula::Opcode opcode, std::size_t at) {
+        if (opcode == formula::Opcode::Text)
+            text = formula::readOperand<std::int32_t>(loaded, at + 1);
+    });
     EXPECT_EQ(model::stringPool().text(text), u"inside");
 
     EXPECT_EQ(book->nameCount(), 3);
