@@ -217,8 +217,8 @@ private:
         std::size_t base = 0; // the stack depth where this evaluation began
         model::Workbook* book = nullptr;
         TaskFrame* frame = nullptr;
-        std::size_t callersBase = 0; // the callers below this belong to an outer evaluation
-        bool dereferenceResult = false;
+        std::size_t callersBase = 0;    // the callers below this belong to an outer evaluation
+        bool dereferenceResult = false; // a reference result becomes the value it stands for
     };
     // A text a cell holds as formulas see it: its visible part, with a reference of its own.
     static model::CellValue ownedVisibleText(const model::CellValue& text);
