@@ -85,7 +85,7 @@ public:
     Reader(model::Workbook& book, io::ByteStream& stream, platform::Host& host)
         : book_(book), stream_(stream), host_(host), buffer_(kMaxRecordData) {}
     // Also when the read is cut short by exhaustion, so that pasting leaves no stray entries.
-    ~Reader() { dropUnused(); }
+    ~Reader() { releaseReadEntries(); }
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
@@ -138,7 +138,7 @@ private:
     std::int16_t styleOf(std::uint16_t number) const;
 
     void activateAfterReading();
-    void dropUnused();
+    void releaseReadEntries();
 
     model::Workbook& book_;
     io::ByteStream& stream_;
@@ -412,7 +412,7 @@ bool Reader::readText(RecordData& data) {
     if (!data.ok() || !data.atEnd() || !texts_.hasRoom())
         return false;
     const std::int32_t handle = model::stringPool().add(
-        text.c_str(), (text.size() + 1) * sizeof(char16_t), 0);
+        text.c_str(), (text.size() + 1) * sizeof(char16_t), 1);
     if (handle == model::kNoHandle)
         return true;
     texts_.to.push_back(handle);
@@ -534,7 +534,7 @@ bool Reader::readCode(RecordData& data) {
     if (!checkCode(code))
         return false;
     translateCode(code);
-    const std::int32_t handle = addCode(code, 0);
+    const std::int32_t handle = addCode(code, 1);
     if (handle != model::kNoHandle)
         codes_.to.push_back(handle);
     return true;
@@ -908,20 +908,14 @@ void Reader::activateAfterReading() {
     book_.activateSheet(wanted);
 }
 
-// Entries that nothing took a reference to are freed; a code block first lets go of its texts.
-void Reader::dropUnused() {
-    model::FormulaPool& codes = model::formulaPool();
-    for (std::int32_t handle : codes_.to) {
-        if (codes.isLive(handle) && codes.referenceCount(handle) == 0) {
-            codes.addRef(handle);
-            codes.release(handle);
-        }
-    }
-    model::StringPool& texts = model::stringPool();
-    for (std::int32_t handle : texts_.to) {
-        if (texts.isLive(handle) && texts.referenceCount(handle) == 0)
-            texts.release(handle);
-    }
+// The reader holds a reference to every text and code block it read until it ends, so that
+// a cell written twice cannot free an entry that a later cell names; letting go of them frees
+// what nothing else took. Code blocks go first: each lets go of the texts it names.
+void Reader::releaseReadEntries() {
+    for (std::int32_t handle : codes_.to)
+        model::formulaPool().release(handle);
+    for (std::int32_t handle : texts_.to)
+        model::stringPool().release(handle);
 }
 
 bool Reader::finish() {
