@@ -127,6 +127,8 @@ std::string rawValueText(const model::CellValue& value) {
         return "empty\t";
     case model::ValueKind::Number:
         return "number\t" + numberText(value.asDouble());
+    case model::ValueKind::Integer: // SheetIndex's result: a number like any other
+        return "number\t" + numberText(value.asInteger());
     case model::ValueKind::DateTime:
         return "date\t" + numberText(value.asDouble());
     case model::ValueKind::Text:
