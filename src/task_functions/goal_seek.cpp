@@ -111,7 +111,7 @@ void goalSeek(Evaluator& e) {
     model::Sheet& sheet = book.sheet(changing.firstSheet);
     const int column = changing.range.firstColumn;
     const int row = changing.range.firstRow;
-    if (!e.errorPending() && sheet.kindAt(column, row) == ValueKind::FormulaLink)
+    if (!e.errorPending() && sheet.formulaAt(column, row))
         e.setPendingError(ErrorValue::Ref);
     if (!e.takePendingError())
         return;
