@@ -2,6 +2,8 @@
 
 #include "task_function_fixture.h"
 
+#include "support/fixed_clock.h"
+
 namespace vexa::task_functions {
 namespace {
 
@@ -137,6 +139,11 @@ TEST_F(Dialogs, IBrowserRefusesAPageThatWouldReadAsAnOption) {
     host.allowRun = true;
     EXPECT_EQ(run("=IBrowser(\"--help\")"), "bool\tFALSE");
     EXPECT_TRUE(host.transcript.empty());
+}
+
+TEST_F(Dialogs, TickCountIsThePlatformsInSeconds) {
+    const test::ScopedClock clock(platform::LocalTime{});
+    EXPECT_EQ(run("=TickCount()"), "number\t1.234");
 }
 
 TEST_F(Dialogs, FullScreenGivesTheOldState) {
