@@ -71,7 +71,7 @@ void inputBox(Evaluator& e) {
 void listBox(Evaluator& e) {
     const double initialSelection = e.argumentCount() >= 4 ? e.takeNumber() : 1;
     const bool returnValue = takeOptionalBoolean(e, 3).value_or(false);
-    const Reference range = e.takeLocalReference();
+    const Reference range = takeSheetReference(e);
     const std::u16string title = e.takeTextCopy();
     if (!e.takePendingError())
         return;

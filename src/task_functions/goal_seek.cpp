@@ -102,9 +102,9 @@ private:
 // solver stores numbers into it and puts the old content back when it fails, which a formula
 // could not survive.
 void goalSeek(Evaluator& e) {
-    const Reference changing = e.takeLocalReference();
+    const Reference changing = takeSheetReference(e);
     const double target = e.takeNumber();
-    const Reference setCell = e.takeLocalReference();
+    const Reference setCell = takeSheetReference(e);
     if (!e.errorPending() && !(isOneCell(changing) && isOneCell(setCell)))
         e.setPendingError(ErrorValue::Ref);
     model::Workbook& book = e.workbook();

@@ -13,6 +13,13 @@
 
 namespace vexa::task_functions {
 
+Reference takeSheetReference(Evaluator& e) {
+    const Reference reference = e.takeLocalReference();
+    if (!e.errorPending() && reference.lastSheet >= e.workbook().sheetCount())
+        e.setPendingError(ErrorValue::Ref);
+    return reference;
+}
+
 std::optional<int> takeSheet(Evaluator& e, ErrorValue badIndex, ErrorValue unknownName) {
     model::Workbook& book = e.workbook();
     if (e.topKind(true) == ValueKind::Text) {
@@ -61,7 +68,7 @@ void select(model::Workbook& book, int sheetIndex, const model::RangeRef& range)
 // ---- Sel, ActiveCell ------------------------------------------------------------------------
 void sel(Evaluator& e) {
     const std::optional<Reference> wanted =
-        e.argumentCount() >= 1 ? std::optional(e.takeLocalReference()) : std::nullopt;
+        e.argumentCount() >= 1 ? std::optional(takeSheetReference(e)) : std::nullopt;
     if (!e.takePendingError())
         return;
     const int sheet = activeSheetIndex(e);
@@ -121,7 +128,7 @@ CellValue keepingCellTask(const model::Sheet& sheet, int column, int row, CellVa
 
 void set(Evaluator& e) {
     CellValue value = takeStorableValue(e);
-    const Reference target = e.takeLocalReference();
+    const Reference target = takeSheetReference(e);
     if (!e.errorPending() && !isOneCell(target))
         e.setPendingError(ErrorValue::Ref);
     if (!e.takePendingError()) {

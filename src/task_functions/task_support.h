@@ -48,6 +48,10 @@ inline bool isOneCell(const Reference& reference) {
            r.firstColumn == r.lastColumn;
 }
 
+// A reference into this workbook whose sheets still exist: a task variable may keep one past
+// the deletion of its sheet. Ref pending otherwise.
+Reference takeSheetReference(Evaluator& e);
+
 // A sheet given as a 1-based index or as a name. A bad index makes badIndex pending, a name
 // that no sheet has makes unknownName pending.
 std::optional<int> takeSheet(Evaluator& e, ErrorValue badIndex, ErrorValue unknownName);

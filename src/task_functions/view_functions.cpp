@@ -125,7 +125,7 @@ void zoom(Evaluator& e) {
 // ---- TopLeftCell ----------------------------------------------------------------------------
 void topLeftCell(Evaluator& e) {
     const std::optional<Reference> wanted =
-        e.argumentCount() >= 1 ? std::optional(e.takeLocalReference()) : std::nullopt;
+        e.argumentCount() >= 1 ? std::optional(takeSheetReference(e)) : std::nullopt;
     if (!e.takePendingError())
         return;
     const model::SheetView& view = activeSheet(e).view();
@@ -242,7 +242,7 @@ void hidden(Evaluator& e) {
 }
 
 void formatPainter(Evaluator& e) {
-    const Reference source = e.takeLocalReference();
+    const Reference source = takeSheetReference(e);
     if (!e.takePendingError())
         return;
     model::Workbook& book = e.workbook();

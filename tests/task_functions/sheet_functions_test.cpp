@@ -155,6 +155,21 @@ TEST_F(SheetFunctions, TheLastVisibleSheetIsNeverDeleted) {
     EXPECT_EQ(book->sheetCount(), 1);
 }
 
+// A reference taken before its sheet was deleted is refused, never followed.
+TEST_F(SheetFunctions, AReferenceToADeletedSheetIsRefused) {
+    const char* formulas[] = {
+        "=Set(Notes!A1, DeleteSheet(\"Notes\"))",
+        "=GoalSeek(Notes!A1, DeleteSheet(\"Notes\"), A1)",
+        "=ListBox(\"t\", Notes!A1:A2, DeleteSheet(\"Notes\"))",
+    };
+    for (const char* formula : formulas) {
+        SCOPED_TRACE(formula);
+        if (book->findSheet(u"Notes") < 0)
+            book->addSheet(u"Notes");
+        EXPECT_EQ(run(formula), "error\t!!Ref");
+    }
+}
+
 TEST_F(SheetFunctions, LastRowAndLastColFindTheLastNonBlankCell) {
     const struct {
         const char* formula;
