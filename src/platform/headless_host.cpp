@@ -27,16 +27,25 @@ std::string itemFields(const std::vector<std::u16string>& items) {
 }
 
 // Runs a program found on PATH with the arguments, never through a shell, to its end; false
-// when it could not be started.
+// when it could not be started. The program reads nothing and writes to standard error, so
+// that the transcript on standard output stays whole.
 bool runToEnd(const std::string& program, const std::vector<std::string>& arguments) {
+    if (program.empty())
+        return false;
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
     pid_t child = 0;
-    if (program.empty() ||
-        ::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    const int spawned =
+        ::posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
         return false;
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {

@@ -105,6 +105,15 @@ TEST(HeadlessHostTest, DevicesAreRecordedAndProgramsStartOnlyWhenAllowed) {
     EXPECT_EQ(host.transcript, expected);
 }
 
+// A started program must not write into the transcript on standard output.
+TEST(HeadlessHostTest, AStartedProgramWritesToStandardError) {
+    HeadlessHost host;
+    host.allowRun = true;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(host.runProgram("echo", {"from the program"}), StartResult::Started);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
 TEST(HeadlessHostTest, TheHostInUseIsTheInstalledOne) {
     HeadlessHost mine;
     setHost(&mine);
