@@ -205,8 +205,11 @@ void readLn(Evaluator& e) {
     if (line.ends_with(u'\r'))
         line.remove_suffix(1);
     if (line.size() > kMaxLineLength) {
-        line = line.substr(0, kMaxLineLength);
-        consumed = kMaxLineLength;
+        // A piece never ends inside a surrogate pair: the pair's first half waits too.
+        const std::size_t cut =
+            kMaxLineLength - (model::isHighSurrogate(line[kMaxLineLength - 1]) ? 1 : 0);
+        line = line.substr(0, cut);
+        consumed = cut;
     }
     text.position += consumed;
     e.pushText(line);

@@ -106,6 +106,10 @@ TEST_F(FileFunctions, ALongLineComesIn999UnitPieces) {
     EXPECT_EQ(run("=Len(ReadLn())"), "number\t999");
     EXPECT_EQ(run("=ReadLn()"), "text\ta");
     EXPECT_EQ(run("=ReadLn()"), "text\tb");
+    test::putFile(folder.pathOf("pair.txt"), std::string(998, 'a') + "\xF0\x9F\x98\x80");
+    run("=OpenText(\"pair.txt\", 2)");
+    EXPECT_EQ(run("=Len(ReadLn())"), "number\t998");
+    EXPECT_EQ(run("=ReadLn()"), "text\t\xF0\x9F\x98\x80");
 }
 
 class GoalSeekTest : public TaskFunctionTest {};
