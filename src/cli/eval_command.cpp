@@ -135,12 +135,12 @@ int runEval(int argc, char** argv) {
     for (const std::string& formula : arguments.formulas) {
         const engine::EvalOutput output = session.evaluate(model::utf16FromUtf8(formula), *at);
         if (!output.compiled) {
-            std::cout << "parse-error\t" << engine::escapedText(output.parseError) << '\n';
+            std::cout << "parse-error\t" << model::escapedText(output.parseError) << '\n';
             status = 1;
         } else if (arguments.raw) {
             std::cout << output.raw << '\n';
         } else {
-            std::cout << engine::escapedText(model::utf8FromUtf16(output.displayText)) << '\n';
+            std::cout << model::escapedText(model::utf8FromUtf16(output.displayText)) << '\n';
         }
         if (outputFailed())
             return status;

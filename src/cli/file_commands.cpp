@@ -106,7 +106,7 @@ void printCell(const model::Workbook& book, const model::Sheet& sheet, int colum
         sheet.textAt(column, row, text);
         const std::string raw = engine::rawValueText(value);
         line +=
-            raw.substr(0, raw.find('\t')) + '\t' + engine::escapedText(model::utf8FromUtf16(text));
+            raw.substr(0, raw.find('\t')) + '\t' + model::escapedText(model::utf8FromUtf16(text));
     }
     const model::Formula* formula = sheet.formulaAt(column, row);
     if (arguments.formulas && formula) {
@@ -114,7 +114,7 @@ void printCell(const model::Workbook& book, const model::Sheet& sheet, int colum
         const auto text =
             formula::printFormula(model::formulaPool().code(formula->code), origin, book);
         model::clearError();
-        line += '\t' + engine::escapedText(model::utf8FromUtf16(text.value_or(u"=!!Err")));
+        line += '\t' + model::escapedText(model::utf8FromUtf16(text.value_or(u"=!!Err")));
     }
     std::cout << line << '\n';
 }
@@ -133,7 +133,7 @@ bool printSheetCells(const model::Workbook& book, const model::Sheet& sheet,
 }
 
 std::string sheetName(const model::Sheet& sheet) {
-    return engine::escapedText(model::utf8FromUtf16(sheet.name()));
+    return model::escapedText(model::utf8FromUtf16(sheet.name()));
 }
 
 const char* visibilityName(model::SheetVisibility visibility) {

@@ -2,6 +2,7 @@
 
 #include "formula/parser.h"
 #include "functions/functions.h"
+#include "task_functions/task_functions.h"
 
 namespace vexa::engine {
 
@@ -10,6 +11,7 @@ void start(const display::LocaleSettings& settings, const platform::Clock& clock
     display::install(settings);
     formula::installModelHooks();
     functions::installFunctions();
+    task_functions::installTaskFunctions();
 }
 
 } // namespace vexa::engine

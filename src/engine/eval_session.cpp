@@ -127,11 +127,13 @@ std::string rawValueText(const model::CellValue& value) {
         return "empty\t";
     case model::ValueKind::Number:
         return "number\t" + numberText(value.asDouble());
+    case model::ValueKind::Integer: // SheetIndex's result: a number like any other
+        return "number\t" + numberText(value.asInteger());
     case model::ValueKind::DateTime:
         return "date\t" + numberText(value.asDouble());
     case model::ValueKind::Text:
-        return "text\t" +
-               escapedText(model::utf8FromUtf16(model::stringPool().text(value.asInteger())));
+        return "text\t" + model::escapedText(
+                              model::utf8FromUtf16(model::stringPool().text(value.asInteger())));
     case model::ValueKind::Boolean:
         return value.asInteger() != 0 ? "bool\tTRUE" : "bool\tFALSE";
     case model::ValueKind::Error:
@@ -139,31 +141,6 @@ std::string rawValueText(const model::CellValue& value) {
     default:
         return "empty\t";
     }
-}
-
-std::string escapedText(std::string_view text) {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '\\':
-            escaped += "\\\\";
-            break;
-        case '\t':
-            escaped += "\\t";
-            break;
-        case '\n':
-            escaped += "\\n";
-            break;
-        case '\r':
-            escaped += "\\r";
-            break;
-        default:
-            escaped += c;
-            break;
-        }
-    }
-    return escaped;
 }
 
 } // namespace vexa::engine

@@ -58,8 +58,5 @@ std::string formulaTextCutWarning();
 
 // A value as `vexa eval --raw` prints it: KIND, a tab, VALUE (a text escaped).
 std::string rawValueText(const model::CellValue& value);
-// A text as one field of a tab-separated output line: backslash, tab, newline and carriage
-// return become \\, \t, \n and \r, so that no text splits a line or a field.
-std::string escapedText(std::string_view text);
 
 } // namespace vexa::engine

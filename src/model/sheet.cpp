@@ -68,6 +68,8 @@ void Sheet::destroyRows() {
         destroyObject(row);
     }
     rows_.clear();
+    nonBlankInColumn_.fill(0);
+    lastNonBlankRow_ = -1;
 }
 
 // ---- cell source --------------------------------------------------------------------------
@@ -80,12 +82,13 @@ void Sheet::textAt(int column, int row, std::u16string& out) const {
 }
 
 int Sheet::lastRow(int column) const {
-    if (rows_.empty())
+    if (column == kAnyColumn)
+        return lastNonBlankRow_;
+    if (rows_.empty() || !validColumn(column) ||
+        nonBlankInColumn_[static_cast<std::size_t>(column)] == 0)
         return -1;
     for (int row = lastRowIndex(); row >= 0; row = previousRow(row)) {
-        const bool found =
-            column == kAnyColumn ? lastNonBlankColumn(row) >= 0 : isNonBlank(column, row);
-        if (found)
+        if (isNonBlank(column, row))
             return row;
     }
     return -1;
@@ -142,8 +145,10 @@ void Sheet::store(int column, int row, const Cell& cell, bool releaseAndRegister
     if (outOfMemoryPending() || !validColumn(column) || !validRow(row))
         return;
     Row* record = rowRecord(row);
+    bool wasNonBlank = false;
     if (record) {
         const bool outside = column < record->firstColumn || column >= record->cells.size();
+        wasNonBlank = !outside && record->cells[column].isNonBlank();
         if (outside) {
             if (isEmptyWithoutStyle(cell))
                 return;
@@ -169,7 +174,25 @@ void Sheet::store(int column, int row, const Cell& cell, bool releaseAndRegister
     if (releaseAndRegister && cell.value.kind == ValueKind::FormulaLink)
         book_.chain().append(cell.value.asInteger());
     record->cells[column] = cell;
+    countNonBlank(*record, column, row, wasNonBlank, cell.isNonBlank());
     book_.chain().noteCellChanged(index_, column, row);
+}
+
+void Sheet::countNonBlank(Row& record, int column, int row, bool was, bool now) {
+    if (was == now)
+        return;
+    const int change = now ? 1 : -1;
+    nonBlankInColumn_[static_cast<std::size_t>(column)] += change;
+    record.nonBlankCount = static_cast<std::uint16_t>(record.nonBlankCount + change);
+    if (now) {
+        lastNonBlankRow_ = std::max(lastNonBlankRow_, row);
+        return;
+    }
+    // The last row emptied: the walk down to the next row with a value is paid for by the
+    // writes that filled the rows it passes.
+    while (lastNonBlankRow_ >= 0 &&
+           (!rows_[lastNonBlankRow_] || rows_[lastNonBlankRow_]->nonBlankCount == 0))
+        --lastNonBlankRow_;
 }
 
 bool Sheet::growRow(Row& row, int slots) {
@@ -336,11 +359,9 @@ int Sheet::lastUsedColumn(int row) const {
 }
 
 int Sheet::lastNonBlankColumnInSheet() const {
-    int last = -1;
-    for (int r = 0; r < rows_.size(); ++r) {
-        if (rows_[r])
-            last = std::max(last, lastNonBlankColumn(r));
-    }
+    int last = kLastColumn;
+    while (last >= 0 && nonBlankInColumn_[static_cast<std::size_t>(last)] == 0)
+        --last;
     return last;
 }
 

@@ -7,6 +7,7 @@
 #include "growable_array.h"
 #include "value.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,7 +30,8 @@ struct Row {
     std::uint16_t height = 0;
     std::uint16_t flags = 0;
     std::uint16_t style = 0;
-    std::int16_t firstColumn = 0; // slots below it are vacant
+    std::int16_t firstColumn = 0;    // slots below it are vacant
+    std::uint16_t nonBlankCount = 0; // cells of the row that hold a value
 };
 
 // Column flags: the layout of the options of an Excel COLINFO record.
@@ -177,6 +179,8 @@ public:
     int previousUsed(int row, int column) const;
     int lastNonBlankColumn(int row) const;
     int lastUsedColumn(int row) const;
+    // Constant time: the sheet counts the non-blank cells of every row and column as cells are
+    // stored (every write goes through one place), so tasks may ask after each change.
     int lastNonBlankColumnInSheet() const;
     int defaultRowHeight() const { return defaultRowHeight_; }
     void setDefaultRowHeight(int twips);
@@ -235,11 +239,14 @@ private:
     int previousMatching(int row, int column, bool (Cell::*test)() const) const;
     void destroyRows();
     void shiftMerged(int at, int count, bool rows);
+    void countNonBlank(Row& record, int column, int row, bool was, bool now);
 
     Workbook& book_;
     int index_;
     std::u16string name_;
     GrowableArray<Row*> rows_;
+    std::array<std::int32_t, kColumnCount> nonBlankInColumn_{};
+    int lastNonBlankRow_ = -1;
     std::uint16_t defaultColumnWidth_ = kInitialDefaultColumnWidth;
     GrowableArray<ColumnRecord> columns_;
     bool protected_ = false;

@@ -21,6 +21,10 @@ std::u16string_view withinTextLimit(std::u16string_view text);
 std::u16string utf16FromUtf8(std::string_view text);
 std::string utf8FromUtf16(std::u16string_view text);
 
+// A text as one field of a tab-separated output line: backslash, tab, newline and carriage
+// return become \\, \t, \n and \r, so that no text splits a line or a field.
+std::string escapedText(std::string_view text);
+
 // An integer in decimal digits.
 std::u16string decimalText(long long number);
 

@@ -16,9 +16,12 @@
 
 namespace vexa::platform {
 
-// ---- The host: dialogs the engine asks for -------------------------------------------------
+// ---- The host: dialogs and devices the engine asks for -------------------------------------
 
 enum class MessageKind : std::uint8_t { Information, Question, Warning };
+
+// How an attempt to start another program ended.
+enum class StartResult : std::uint8_t { Started, NotStarted, Failed };
 
 class Host {
 public:
@@ -29,10 +32,48 @@ public:
     // model::kMaxPasswordLength characters. None when the user cancels.
     virtual std::optional<std::u16string> askPassword(std::u16string_view title,
                                                       std::u16string_view prompt) = 0;
+    // A question box with Yes and No; true for Yes.
+    virtual bool askYesNo(std::u16string_view text) = 0;
+    // An input dialog with a title and an edit field starting with the initial text; none
+    // when cancelled.
+    virtual std::optional<std::u16string> askText(std::u16string_view title,
+                                                  std::u16string_view initial) = 0;
+    // A list dialog of the items with one preselected (0-based); the chosen item's 0-based
+    // index, none when cancelled or nothing was chosen.
+    virtual std::optional<int> chooseFromList(std::u16string_view title,
+                                              const std::vector<std::u16string>& items,
+                                              int preselected) = 0;
+    // The same dialog without a preselection, for items given one by one.
+    virtual std::optional<int> chooseItem(std::u16string_view title,
+                                          const std::vector<std::u16string>& items) = 0;
+    // A pop-up menu at the active cell; the chosen item's 0-based index, none when dismissed.
+    virtual std::optional<int> popupMenu(const std::vector<std::u16string>& items) = 0;
+    // The open-file dialog; the filter is description|pattern pairs. The chosen path, none
+    // when cancelled.
+    virtual std::optional<std::u16string> chooseFile(std::u16string_view title,
+                                                     std::u16string_view filter,
+                                                     std::u16string_view folder) = 0;
+    // Shows a picture file for a time; false when the file cannot be read as a picture.
+    virtual bool showPicture(const std::string& path, int milliseconds) = 0;
+    // Plays a sound file without waiting for it; stopSound ends what is playing.
+    virtual void playSound(const std::string& path) = 0;
+    virtual void stopSound() = 0;
+    virtual void beep(int soundType) = 0;
+    // Starts a program with an argument vector: no shell reads it.
+    virtual StartResult runProgram(const std::string& program,
+                                   const std::vector<std::string>& arguments) = 0;
+    // Opens a web page in the browser, the page being one argument.
+    virtual StartResult openWebPage(const std::string& page) = 0;
+    virtual bool fullScreen() const = 0;
+    virtual void setFullScreen(bool on) = 0;
+    virtual void setWindowTitle(std::u16string_view text) = 0;
 };
 
-// The host of the command line and the tests: answers come from scripted lists, and every
-// call is recorded in order.
+// The host of the command line and the tests: answers come from one scripted list used in
+// order, and every call is recorded in order, as a call and as one transcript line.
+// Answers: yes/no as "yes"/"no", list and menu answers as 1-based numbers, "@cancel"
+// cancels; a message box takes none. A dialog met when the answers have run out is
+// cancelled, and answersRanOut tells so.
 class HeadlessHost final : public Host {
 public:
     struct Call {
@@ -45,10 +86,53 @@ public:
     // The next scripted password; cancels when the list is used up.
     std::optional<std::u16string> askPassword(std::u16string_view title,
                                               std::u16string_view prompt) override;
+    bool askYesNo(std::u16string_view text) override;
+    std::optional<std::u16string> askText(std::u16string_view title,
+                                          std::u16string_view initial) override;
+    std::optional<int> chooseFromList(std::u16string_view title,
+                                      const std::vector<std::u16string>& items,
+                                      int preselected) override;
+    std::optional<int> chooseItem(std::u16string_view title,
+                                  const std::vector<std::u16string>& items) override;
+    std::optional<int> popupMenu(const std::vector<std::u16string>& items) override;
+    std::optional<std::u16string> chooseFile(std::u16string_view title, std::u16string_view filter,
+                                             std::u16string_view folder) override;
+    // Reports the picture unreadable when the file cannot be opened for reading.
+    bool showPicture(const std::string& path, int milliseconds) override;
+    void playSound(const std::string& path) override;
+    void stopSound() override;
+    void beep(int soundType) override;
+    // Start nothing unless allowRun; then the program runs to its end, so that what it does
+    // comes before the next transcript line and leaves no zombie behind.
+    StartResult runProgram(const std::string& program,
+                           const std::vector<std::string>& arguments) override;
+    // With allowRun, xdg-open opens the page.
+    StartResult openWebPage(const std::string& page) override;
+    bool fullScreen() const override { return fullScreen_; }
+    void setFullScreen(bool on) override;
+    void setWindowTitle(std::u16string_view text) override;
 
     std::deque<std::u16string> passwordAnswers;
+    std::deque<std::u16string> answers;
+    bool answersRanOut = false;
+    bool allowRun = false;
     std::vector<Call> calls;
+    // One line per dialog or device call, texts escaped as one field each.
+    std::vector<std::string> transcript;
+
+private:
+    // The next scripted answer; none, noted in answersRanOut, when there is none left.
+    std::optional<std::u16string> nextAnswer();
+    std::optional<int> chosenIndex(std::size_t itemCount, std::string& answerText);
+    void record(std::string line);
+
+    bool fullScreen_ = false;
 };
+
+// The host in use: a quiet headless host (it cancels every dialog and starts nothing) unless
+// a front end installed its own, which it keeps alive; null brings the quiet one back.
+Host& host();
+void setHost(Host* replacement);
 
 // ---- Clock --------------------------------------------------------------------------------
 

@@ -43,6 +43,26 @@ TEST_F(Navigation, LastRowIgnoresRowsWithOnlyStyledEmptySlots) {
     EXPECT_EQ(sheet->lastNonBlankColumnInSheet(), 5);
 }
 
+// The sheet keeps its last row and column as cells are written and cleared.
+TEST_F(Navigation, TheLastRowAndColumnFollowWritesAndClears) {
+    const struct {
+        int column, row;
+        bool fill;
+        int lastRow, lastColumn;
+    } steps[] = {
+        {4, 9, true, 9, 4},    {2, 20, true, 20, 4},           {2, 20, true, 20, 4},
+        {7, 3, true, 20, 7},   {2, 20, false, 9, 7},           {7, 3, false, 9, 4},
+        {4, 9, false, -1, -1}, {255, 65535, true, 65535, 255},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(testing::Message()
+                     << s.column << "," << s.row << (s.fill ? " fill" : " clear"));
+        sheet->writeCell(s.column, s.row, s.fill ? numberCell(1) : Cell{});
+        EXPECT_EQ(sheet->lastRow(kAnyColumn), s.lastRow);
+        EXPECT_EQ(sheet->lastNonBlankColumnInSheet(), s.lastColumn);
+    }
+}
+
 TEST_F(Navigation, EdgesFollowRunsAndJumpGaps) {
     for (int row : {0, 1, 2, 10, 11})
         put(0, row);

@@ -40,6 +40,90 @@ TEST(HeadlessHostTest, AnswersFromTheScriptAndRecordsEveryCall) {
     EXPECT_EQ(host.calls[2].operation, "password");
 }
 
+// Each dialog with an answer, with "@cancel" and with the answers run out, as transcript lines.
+TEST(HeadlessHostTest, WritesOneTranscriptLinePerCallAndTakesAnswersInOrder) {
+    HeadlessHost host;
+    host.answers = {u"yes",     u"no", u"typed\there", u"@cancel",   u"2",
+                    u"@cancel", u"3",  u"1",           u"/tmp/a.txt"};
+    const std::vector<std::u16string> items = {u"a", u"b"};
+    host.showMessage(MessageKind::Information, u"it's\n2");
+    EXPECT_TRUE(host.askYesNo(u"sure?"));
+    EXPECT_FALSE(host.askYesNo(u"really?"));
+    EXPECT_EQ(host.askText(u"Name", u"init"), std::optional<std::u16string>(u"typed\there"));
+    EXPECT_EQ(host.askText(u"Name", u""), std::nullopt);
+    EXPECT_EQ(host.chooseFromList(u"Pick", items, 0), std::optional<int>(1));
+    EXPECT_EQ(host.chooseItem(u"Pick", items), std::nullopt);
+    EXPECT_EQ(host.popupMenu(items), std::nullopt) << "3 is no item";
+    EXPECT_EQ(host.popupMenu(items), std::optional<int>(0));
+    EXPECT_EQ(host.chooseFile(u"Open", u"All Files|*.*", u""),
+              std::optional<std::u16string>(u"/tmp/a.txt"));
+    EXPECT_FALSE(host.answersRanOut);
+    EXPECT_EQ(host.askText(u"More", u""), std::nullopt);
+    EXPECT_TRUE(host.answersRanOut);
+    const std::vector<std::string> expected = {
+        "msg\tit's\\n2",
+        "yesno\tsure?\tyes",
+        "yesno\treally?\tno",
+        "input\tName\tinit\ttyped\\there",
+        "input\tName\t\t@cancel",
+        "list\tPick\t1\t2\ta\tb",
+        "list2\tPick\t@cancel\ta\tb",
+        "popup\t@cancel\ta\tb",
+        "popup\t1\ta\tb",
+        "file\tOpen\tAll Files|*.*\t\t/tmp/a.txt",
+        "input\tMore\t\t@cancel",
+    };
+    EXPECT_EQ(host.transcript, expected);
+}
+
+TEST(HeadlessHostTest, DevicesAreRecordedAndProgramsStartOnlyWhenAllowed) {
+    HeadlessHost host;
+    EXPECT_FALSE(host.showPicture("/nonexistent/pic.bmp", 1500));
+    host.playSound("ding.wav");
+    host.stopSound();
+    host.beep(16);
+    host.setFullScreen(true);
+    EXPECT_TRUE(host.fullScreen());
+    host.setWindowTitle(u"Connecting x");
+    EXPECT_EQ(host.runProgram("true", {"a b", "-c"}), StartResult::NotStarted);
+    EXPECT_EQ(host.openWebPage("http://x/"), StartResult::NotStarted);
+    host.allowRun = true;
+    EXPECT_EQ(host.runProgram("true", {}), StartResult::Started);
+    EXPECT_EQ(host.runProgram("/nonexistent/program", {"x"}), StartResult::Failed);
+    const std::vector<std::string> expected = {
+        "picture\t/nonexistent/pic.bmp\t1500\tunreadable",
+        "sound\tding.wav",
+        "sound-stop",
+        "beep\t16",
+        "fullscreen\ton",
+        "title\tConnecting x",
+        "run\ttrue\ta b\t-c\tnot-started",
+        "browse\thttp://x/\tnot-started",
+        "run\ttrue\tstarted",
+        "run\t/nonexistent/program\tx\tfailed",
+    };
+    EXPECT_EQ(host.transcript, expected);
+}
+
+// A started program must not write into the transcript on standard output.
+TEST(HeadlessHostTest, AStartedProgramWritesToStandardError) {
+    HeadlessHost host;
+    host.allowRun = true;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(host.runProgram("echo", {"from the program"}), StartResult::Started);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(HeadlessHostTest, TheHostInUseIsTheInstalledOne) {
+    HeadlessHost mine;
+    setHost(&mine);
+    host().beep(0);
+    setHost(nullptr);
+    host().beep(0);
+    EXPECT_EQ(mine.transcript.size(), 1u);
+    EXPECT_NE(&host(), &mine);
+}
+
 TEST_F(FileTest, ASecondHolderOfTheDocumentLockGetsAShareViolation) {
     const std::string path = pathOf("book.tvf");
     test::putFile(path, "x");

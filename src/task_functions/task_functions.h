@@ -1,0 +1,18 @@
+#pragma once
+// The task functions: the commands of the task language that act on the workbook, the
+// user interface (through the host), files and other programs. Their rows stay in the one
+// function list; the engine's start-up installs their handlers.
+
+namespace vexa::task_functions {
+
+// Installs the handler of every implemented task function.
+void installTaskFunctions();
+
+// Writes out what WriteLn left buffered; the file stays open for the next run, as a text
+// file outlives the task that opened it. The task driver calls it when a run ends.
+void flushTaskTextFile();
+// Closes the text file that OpenText opened (if any), writing out what was buffered: when the
+// workbook closes or the program ends.
+void closeTaskTextFile();
+
+} // namespace vexa::task_functions
