@@ -2,6 +2,7 @@
 
 #include "formula/parser.h"
 #include "functions/functions.h"
+#include "tasks/task_handlers.h"
 
 namespace vexa::engine {
 
@@ -10,6 +11,7 @@ void start(const display::LocaleSettings& settings, const platform::Clock& clock
     display::install(settings);
     formula::installModelHooks();
     functions::installFunctions();
+    tasks::installTaskHandlers();
 }
 
 } // namespace vexa::engine

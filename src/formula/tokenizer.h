@@ -49,6 +49,11 @@ public:
     // Reads the next token; errors go to the current error.
     void next();
     const Token& current() const { return token_; }
+    // Reads the text again from an earlier token's start.
+    void rewind(std::size_t position) {
+        cursor_.position = position;
+        next();
+    }
     std::size_t tokenStart() const { return tokenStart_; }
     bool taskMode() const { return options_.taskMode; }
     const CompileOptions& options() const { return options_; }

@@ -16,4 +16,8 @@ std::optional<std::u16string> HeadlessHost::askPassword(std::u16string_view,
     return answer;
 }
 
+bool HeadlessHost::confirmBreak(std::u16string_view) {
+    return interruptFlag && *interruptFlag != 0;
+}
+
 } // namespace vexa::platform

@@ -6,6 +6,7 @@
 
 #include "model/model.h"
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -29,6 +30,11 @@ public:
     // model::kMaxPasswordLength characters. None when the user cancels.
     virtual std::optional<std::u16string> askPassword(std::u16string_view title,
                                                       std::u16string_view prompt) = 0;
+    // The poll that lets a long task be interrupted, called about every 100 ms while a task
+    // runs. When the user has asked to interrupt (a tap on the window; SIGINT for the command
+    // line) the host puts the question ("Break task NAME?") and answers whether to stop;
+    // otherwise it answers false at once.
+    virtual bool confirmBreak(std::u16string_view question) = 0;
 };
 
 // The host of the command line and the tests: answers come from scripted lists, and every
@@ -45,8 +51,12 @@ public:
     // The next scripted password; cancels when the list is used up.
     std::optional<std::u16string> askPassword(std::u16string_view title,
                                               std::u16string_view prompt) override;
+    // A raised interrupt flag is the user's yes: the command line has no one to ask.
+    bool confirmBreak(std::u16string_view question) override;
 
     std::deque<std::u16string> passwordAnswers;
+    // Set by a signal handler; null when nothing can interrupt.
+    const volatile std::sig_atomic_t* interruptFlag = nullptr;
     std::vector<Call> calls;
 };
 

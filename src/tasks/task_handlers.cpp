@@ -1,0 +1,49 @@
+#include "task_handlers.h"
+
+#include "task_list.h"
+#include "task_runner.h"
+
+#include "formula/evaluator.h"
+
+namespace vexa::tasks {
+namespace {
+
+using formula::Evaluator;
+using formula::FunctionId;
+
+void returnFromTask(Evaluator& e) {
+    e.endTask();
+    e.pushValue(model::CellValue::empty());
+}
+
+// A name that no task has does nothing.
+void runTaskByName(Evaluator& e) {
+    const std::u16string name = e.takeTextCopy();
+    TaskSession* session = runningSession();
+    if (session) {
+        if (const int index = findTask(session->workbook(), name); index >= 0)
+            session->runTask(index);
+    }
+    e.pushValue(model::CellValue::empty());
+}
+
+void messageBox(Evaluator& e) {
+    const std::u16string text = e.takeTextCopy();
+    if (TaskSession* session = runningSession())
+        session->host().showMessage(platform::MessageKind::Information, text);
+    e.pushValue(model::CellValue::empty());
+}
+
+void install(FunctionId id, formula::FunctionHandler handler) {
+    formula::setFunctionHandler(static_cast<int>(id), handler);
+}
+
+} // namespace
+
+void installTaskHandlers() {
+    install(FunctionId::Return, &returnFromTask);
+    install(FunctionId::RunTask, &runTaskByName);
+    install(FunctionId::MsgBox, &messageBox);
+}
+
+} // namespace vexa::tasks

@@ -1,0 +1,231 @@
+#include "task_runner.h"
+
+#include "task_list.h"
+
+#include "formula/evaluator.h"
+#include "formula/parser.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <span>
+
+namespace vexa::tasks {
+
+using model::CellValue;
+using model::ErrorCode;
+
+namespace {
+
+// Instructions between two looks at the clock: small enough that a break or a time-out is
+// noticed within a millisecond or so, large enough that the look costs nothing.
+constexpr std::uint32_t kStretch = 1000;
+// How often the host is asked whether the user wants the task stopped.
+constexpr std::chrono::milliseconds kBreakPollInterval{100};
+// Variable indices are 16-bit operands of the code.
+constexpr std::size_t kMaxVariables = std::numeric_limits<std::uint16_t>::max();
+
+TaskSession* currentSession = nullptr;
+
+constexpr std::array<const char*, 5> kStopReasonNames = {"", "max-steps", "timeout", "nesting",
+                                                         "interrupted"};
+
+} // namespace
+
+const char* stopReasonName(StopReason reason) {
+    return kStopReasonNames[static_cast<std::size_t>(reason)];
+}
+
+TaskSession* runningSession() {
+    return currentSession;
+}
+
+int activeSheetIndex(const model::Workbook& book) {
+    for (int i = 0; i < book.sheetCount(); ++i) {
+        if (&book.sheet(i) == book.activeSheet())
+            return i;
+    }
+    return 0;
+}
+
+// One run of task code: its variable table (which the compiler fills as it meets first
+// assignments) and its place in the session's chain of nested runs.
+class TaskRun final : public formula::TaskScope, public formula::TaskFrame {
+public:
+    TaskRun(TaskSession& session, std::u16string_view name, std::vector<TaskRun*>& runs)
+        : session_(session), name_(name), runs_(runs), outerSession_(currentSession) {
+        runs_.push_back(this);
+        currentSession = &session;
+    }
+    TaskRun(const TaskRun&) = delete;
+    TaskRun& operator=(const TaskRun&) = delete;
+    ~TaskRun() override {
+        formula::releaseCodeContents(code_);
+        for (CellValue& value : values_)
+            model::releaseValue(value, nullptr);
+        runs_.pop_back();
+        currentSession = outerSession_;
+    }
+
+    const std::u16string& name() const { return name_; }
+
+    // Task code compiles with row 0, column 0 of the active sheet as its origin.
+    CheckResult compile(std::u16string_view text) {
+        model::Workbook& book = session_.workbook();
+        origin_ = model::FormulaOrigin{0, 0, activeSheetIndex(book)};
+        // A problem a task function reported earlier in the run stays the one shown (the first
+        // wins), but must not keep a called task from compiling.
+        const ErrorCode earlier = model::currentError();
+        model::clearError();
+        formula::CompileResult result = formula::compileTask(text, book, origin_, *this);
+        CheckResult check;
+        if (!result.ok()) {
+            check.error = model::currentError();
+            check.offset = result.errorOffset;
+        }
+        if (earlier != ErrorCode::None) {
+            model::clearError();
+            model::setError(earlier);
+        }
+        code_ = std::move(result.code);
+        return check;
+    }
+
+    bool execute() {
+        return formula::evaluator().evaluateTask(session_.workbook(), code_, origin_, *this);
+    }
+
+    // ---- TaskScope: what the compiler asks about names
+    int findVariable(std::u16string_view name) const override {
+        for (std::size_t i = 0; i < names_.size(); ++i) {
+            if (model::equalsIgnoringCase(names_[i], name))
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
+    int findTask(std::u16string_view name) const override {
+        return tasks::findTask(session_.workbook(), name);
+    }
+    int addVariable(std::u16string_view name) override {
+        if (names_.size() >= kMaxVariables) {
+            model::setError(ErrorCode::FormulaTooComplex);
+            return -1;
+        }
+        names_.emplace_back(name);
+        values_.push_back(CellValue::empty());
+        return static_cast<int>(names_.size() - 1);
+    }
+
+    // ---- TaskFrame: what the evaluator asks while the code runs
+    CellValue* variable(int index) override {
+        if (index < 0 || static_cast<std::size_t>(index) >= values_.size())
+            return nullptr;
+        return &values_[static_cast<std::size_t>(index)];
+    }
+    bool runTask(int index) override { return session_.runTask(index); }
+    std::uint32_t checkpoint() override { return session_.checkpoint(); }
+
+private:
+    TaskSession& session_;
+    std::u16string name_;
+    std::vector<TaskRun*>& runs_;
+    TaskSession* outerSession_;
+    model::FormulaOrigin origin_;
+    std::vector<std::uint8_t> code_;
+    std::vector<std::u16string> names_;
+    std::vector<CellValue> values_;
+};
+
+TaskSession::TaskSession(model::Workbook& book, platform::Host& host, RunLimits limits)
+    : book_(book), host_(host), limits_(limits) {}
+
+TaskSession::~TaskSession() = default;
+
+bool TaskSession::runTask(int index) {
+    const std::vector<model::Task>& list = book_.tasks();
+    if (index < 0 || static_cast<std::size_t>(index) >= list.size())
+        return false;
+    const model::Task& task = list[static_cast<std::size_t>(index)];
+    if (!task.code)
+        return true;
+    // Copies: a running task may change the task list.
+    const std::u16string name = task.name;
+    const std::u16string code = *task.code;
+    return runCode(name, code);
+}
+
+bool TaskSession::runCode(std::u16string_view name, std::u16string_view code) {
+    if (stop_ != StopReason::None)
+        return false;
+    if (runs_.size() >= static_cast<std::size_t>(kMaxNesting)) {
+        stop(StopReason::Nesting);
+        return false;
+    }
+    if (runs_.empty()) {
+        steps_ = 0;
+        granted_ = 0;
+        started_ = lastPoll_ = std::chrono::steady_clock::now();
+    }
+    TaskRun run(*this, name, runs_);
+    if (run.compile(code).error != ErrorCode::None)
+        return false;
+    const bool finished = run.execute();
+    if (stop_ != StopReason::None)
+        return false;
+    // A stack overflow or an invalid instruction is no silent end: the user is told.
+    if (!finished)
+        model::setError(ErrorCode::FormulaTooComplex);
+    return finished;
+}
+
+void TaskSession::clearStop() {
+    stop_ = StopReason::None;
+    stoppedTask_.clear();
+}
+
+std::u16string_view TaskSession::runningTask() const {
+    return runs_.empty() ? std::u16string_view() : std::u16string_view(runs_.back()->name());
+}
+
+void TaskSession::stop(StopReason reason) {
+    stop_ = reason;
+    stoppedTask_ = std::u16string(runningTask());
+}
+
+std::uint32_t TaskSession::checkpoint() {
+    if (stop_ != StopReason::None)
+        return 0;
+    steps_ += granted_;
+    if (limits_.maxSteps != 0 && steps_ >= limits_.maxSteps) {
+        stop(StopReason::MaxSteps);
+        return 0;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (limits_.timeout && now - started_ >= *limits_.timeout) {
+        stop(StopReason::Timeout);
+        return 0;
+    }
+    if (now - lastPoll_ >= kBreakPollInterval) {
+        lastPoll_ = now;
+        const std::u16string question = u"Break task " + std::u16string(runningTask()) + u"?";
+        if (host_.confirmBreak(question)) {
+            stop(StopReason::Interrupted);
+            return 0;
+        }
+    }
+    granted_ = kStretch;
+    if (limits_.maxSteps != 0)
+        granted_ = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(kStretch, limits_.maxSteps - steps_));
+    return granted_;
+}
+
+CheckResult checkTaskCode(model::Workbook& book, std::u16string_view code) {
+    platform::HeadlessHost host;
+    TaskSession session(book, host);
+    std::vector<TaskRun*> runs;
+    TaskRun run(session, u"", runs);
+    return run.compile(code);
+}
+
+} // namespace vexa::tasks
