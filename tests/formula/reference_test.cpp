@@ -12,10 +12,10 @@ TEST(ColumnLetters, ReadAndWrite) {
         model::ErrorCode error;
     };
     using E = model::ErrorCode;
-    for (const Case& c :
-         {Case{u"A", 0, E::None}, Case{u"z", 25, E::None}, Case{u"AA", 26, E::None},
-          Case{u"iv", 255, E::None}, Case{u"IW", -1, E::InvalidColumnName},
-          Case{u"ABCDEFGHIJ", -1, E::InvalidColumnName}, Case{u"1", -1, E::ExpectedColumnName}}) {
+    for (const Case& c : {Case{u"A", 0, E::None}, Case{u"z", 25, E::None}, Case{u"AA", 26, E::None},
+                          Case{u"iv", 255, E::None}, Case{u"IW", -1, E::InvalidColumnName},
+                          Case{u"ABCDEFGHIJ", -1, E::InvalidColumnName},
+                          Case{u"1", -1, E::ExpectedColumnName}}) {
         SCOPED_TRACE(u8(c.text));
         model::clearError();
         Cursor cursor{c.text};
@@ -35,11 +35,11 @@ TEST(RowNumbers, ReadWithTheirErrors) {
         model::ErrorCode error;
     };
     using E = model::ErrorCode;
-    for (const Case& c :
-         {Case{u"1", 0, E::None}, Case{u"65536", 65535, E::None},
-          Case{u"65537", -1, E::RowNumberTooBig}, Case{u"99999999999999", -1, E::RowNumberTooBig},
-          Case{u"0", -1, E::RowNumberExpected}, Case{u"01", -1, E::RowNumberExpected},
-          Case{u"", -1, E::RowNumberExpected}}) {
+    for (const Case& c : {Case{u"1", 0, E::None}, Case{u"65536", 65535, E::None},
+                          Case{u"65537", -1, E::RowNumberTooBig},
+                          Case{u"99999999999999", -1, E::RowNumberTooBig},
+                          Case{u"0", -1, E::RowNumberExpected}, Case{u"01", -1, E::RowNumberExpected},
+                          Case{u"", -1, E::RowNumberExpected}}) {
         SCOPED_TRACE(u8(c.text));
         model::clearError();
         Cursor cursor{c.text};
@@ -80,9 +80,9 @@ TEST_F(References, SheetPrefixesQuoteWhenTheyMust) {
         const char* typed;
         const char* printed;
     };
-    for (const Case& c :
-         {Case{"=Sheet3:Sheet1!A1", "=Sheet1:Sheet3!A1"}, Case{"='My data'!A1", "='My data'!A1"},
-          Case{"='2005'!A1", "='2005'!A1"}, Case{"='My data:Sheet1'!A1", "='Sheet1:My data'!A1"}}) {
+    for (const Case& c : {Case{"=Sheet3:Sheet1!A1", "=Sheet1:Sheet3!A1"},
+                          Case{"='My data'!A1", "='My data'!A1"}, Case{"='2005'!A1", "='2005'!A1"},
+                          Case{"='My data:Sheet1'!A1", "='Sheet1:My data'!A1"}}) {
         SCOPED_TRACE(c.typed);
         EXPECT_EQ(roundTrip(c.typed), c.printed);
     }

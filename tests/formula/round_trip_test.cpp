@@ -36,10 +36,10 @@ std::vector<RoundTripCase> operatorCases() {
     std::vector<RoundTripCase> cases;
     for (const char* a : operators) {
         for (const char* b : operators) {
-            for (const std::string& text : {"=A1" + std::string(a) + "B2" + b + "C3",
-                                            "=(A1" + std::string(a) + "B2)" + b + "C3",
-                                            "=A1" + std::string(a) + "(B2" + b + "C3)",
-                                            "=-A1" + std::string(a) + "B2%" + b + "-C3"})
+            for (const std::string& text :
+                 {"=A1" + std::string(a) + "B2" + b + "C3", "=(A1" + std::string(a) + "B2)" + b + "C3",
+                  "=A1" + std::string(a) + "(B2" + b + "C3)",
+                  "=-A1" + std::string(a) + "B2%" + b + "-C3"})
                 cases.push_back({0, text, text});
         }
     }
@@ -138,34 +138,14 @@ TEST_F(RoundTrip, EveryCompiledOpcodeIsCovered) {
     model::clearError();
     // Opcodes the compiler emits for cell formulas (recorded programs, task statements and
     // invalidated references come from elsewhere).
-    for (Opcode opcode : {Opcode::Number,
-                          Opcode::Call,
-                          Opcode::Add,
-                          Opcode::Subtract,
-                          Opcode::Multiply,
-                          Opcode::Divide,
-                          Opcode::UnaryPlus,
-                          Opcode::UnaryMinus,
-                          Opcode::Text,
-                          Opcode::CellReference,
-                          Opcode::RangeReference,
-                          Opcode::QualifiedCell,
-                          Opcode::QualifiedRange,
-                          Opcode::Equal,
-                          Opcode::Less,
-                          Opcode::Greater,
-                          Opcode::LessOrEqual,
-                          Opcode::GreaterOrEqual,
-                          Opcode::NotEqual,
-                          Opcode::Concatenate,
-                          Opcode::Power,
-                          Opcode::Percent,
-                          Opcode::Parentheses,
-                          Opcode::ErrorValue,
-                          Opcode::Boolean,
-                          Opcode::Jump,
-                          Opcode::JumpIfFalse,
-                          Opcode::Name})
+    for (Opcode opcode : {Opcode::Number, Opcode::Call, Opcode::Add, Opcode::Subtract,
+                          Opcode::Multiply, Opcode::Divide, Opcode::UnaryPlus, Opcode::UnaryMinus,
+                          Opcode::Text, Opcode::CellReference, Opcode::RangeReference,
+                          Opcode::QualifiedCell, Opcode::QualifiedRange, Opcode::Equal,
+                          Opcode::Less, Opcode::Greater, Opcode::LessOrEqual,
+                          Opcode::GreaterOrEqual, Opcode::NotEqual, Opcode::Concatenate,
+                          Opcode::Power, Opcode::Percent, Opcode::Parentheses, Opcode::ErrorValue,
+                          Opcode::Boolean, Opcode::Jump, Opcode::JumpIfFalse, Opcode::Name})
         EXPECT_TRUE(seen.count(int(opcode))) << opcodeName(std::uint8_t(opcode));
 }
 
