@@ -175,9 +175,13 @@ void printHelp() {
                  "Commands:\n";
     for (const Command& command : kCommands)
         printCommandSummary(command);
-    for (const Command& command : kCommands)
+    // The help is longer than the output buffer: a write that fails on the way is noted at
+    // once, so that the failure is reported with the system's reason.
+    for (const Command& command : kCommands) {
         std::cout << "\nOptions of vexa " << command.name << ":\n"
                   << command.options << kHelpOption;
+        vexa::cli::outputFailed();
+    }
     std::cout << "\nRun 'vexa COMMAND --help' for one command alone.\n\n" << kExitStatus;
 }
 

@@ -307,7 +307,8 @@ int applyEvent(model::Workbook& book, const std::string& name, const std::string
     }
     std::pair<std::string, std::string> kindAndValue;
     if (!split(event, ':', kindAndValue))
-        return usageError("--event " + name + ": expected none|menu:TEXT|tap:REF|value:REF|hold:REF");
+        return usageError("--event " + name +
+                          ": expected none|menu:TEXT|tap:REF|value:REF|hold:REF");
     const auto& [kind, value] = kindAndValue;
     if (kind == "menu") {
         task.event = model::TaskEvent::MenuItem;
@@ -449,8 +450,7 @@ bool runTrigger(tasks::TaskSession& session, const Trigger& trigger) {
         if (!cell)
             return false;
         book.activateSheet(cell->sheet);
-        formula::enterCell(book, cell->sheet, cell->column, cell->row,
-                           utf16FromUtf8(entry.second));
+        formula::enterCell(book, cell->sheet, cell->column, cell->row, utf16FromUtf8(entry.second));
         formula::recalculate(book);
         tasks::newValueIn(session, *cell);
         return true;
