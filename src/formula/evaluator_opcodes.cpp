@@ -548,6 +548,8 @@ void Evaluator::opForTest() {
     const double value = variableNumber(*slot);
     const bool past = (bounds.increment > 0 && value > bounds.limit) ||
                       (bounds.increment < 0 && value < bounds.limit);
+    // A bound that was no number must not pass its error on to the first statement after.
+    endStatement();
     if (!past)
         return;
     discard(2);
@@ -564,6 +566,7 @@ void Evaluator::opForStep() {
     const double value = variableNumber(*slot);
     model::releaseValue(*slot, nullptr);
     *slot = CellValue::number(value + increment);
+    endStatement();
     regs_->cursor = jumpTarget(Opcode::ForStep, regs_->instruction,
                                operand<std::int16_t>(sizeof(std::uint16_t)));
 }

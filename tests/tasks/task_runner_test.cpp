@@ -126,6 +126,9 @@ TEST_F(Tasks, LoopsAndBranches) {
         {"a=5 if a=1 MsgBox(1) elsif a=2 MsgBox(2) else MsgBox(3) end", "3"},
         {"a=1 if a=1 MsgBox(1) elsif a=1 MsgBox(2) end", "1"},
         {"k=0 while k<3 do k=k+1 MsgBox(k) end", "1|2|3"},
+        // a conversion error ends with its statement
+        {"for i=0 to \"x\" MsgBox(1+1) end MsgBox(2+2)", "2|4"},
+        {"x=1/0 MsgBox(1+1)", "2"},
         {"x=1 y=x+1 MsgBox(\"it's \" & y) ' two statements", "it's 2"},
     };
     for (const auto& c : cases) {
