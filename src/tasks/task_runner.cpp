@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <memory>
 #include <span>
 
 namespace vexa::tasks {
@@ -48,54 +49,14 @@ int activeSheetIndex(const model::Workbook& book) {
     return 0;
 }
 
-// One run of task code: its variable table (which the compiler fills as it meets first
-// assignments) and its place in the session's chain of nested runs.
-class TaskRun final : public formula::TaskScope, public formula::TaskFrame {
+namespace {
+
+// What the compiler meets while it reads task code: the variables as their first assignments
+// create them, and the tasks of the workbook.
+class VariableNames final : public formula::TaskScope {
 public:
-    TaskRun(TaskSession& session, std::u16string_view name, std::vector<TaskRun*>& runs)
-        : session_(session), name_(name), runs_(runs), outerSession_(currentSession) {
-        runs_.push_back(this);
-        currentSession = &session;
-    }
-    TaskRun(const TaskRun&) = delete;
-    TaskRun& operator=(const TaskRun&) = delete;
-    ~TaskRun() override {
-        formula::releaseCodeContents(code_);
-        for (CellValue& value : values_)
-            model::releaseValue(value, nullptr);
-        runs_.pop_back();
-        currentSession = outerSession_;
-    }
+    explicit VariableNames(const model::Workbook& book) : book_(book) {}
 
-    const std::u16string& name() const { return name_; }
-
-    // Task code compiles with row 0, column 0 of the active sheet as its origin.
-    CheckResult compile(std::u16string_view text) {
-        model::Workbook& book = session_.workbook();
-        origin_ = model::FormulaOrigin{0, 0, activeSheetIndex(book)};
-        // A problem a task function reported earlier in the run stays the one shown (the first
-        // wins), but must not keep a called task from compiling.
-        const ErrorCode earlier = model::currentError();
-        model::clearError();
-        formula::CompileResult result = formula::compileTask(text, book, origin_, *this);
-        CheckResult check;
-        if (!result.ok()) {
-            check.error = model::currentError();
-            check.offset = result.errorOffset;
-        }
-        if (earlier != ErrorCode::None) {
-            model::clearError();
-            model::setError(earlier);
-        }
-        code_ = std::move(result.code);
-        return check;
-    }
-
-    bool execute() {
-        return formula::evaluator().evaluateTask(session_.workbook(), code_, origin_, *this);
-    }
-
-    // ---- TaskScope: what the compiler asks about names
     int findVariable(std::u16string_view name) const override {
         for (std::size_t i = 0; i < names_.size(); ++i) {
             if (model::equalsIgnoringCase(names_[i], name))
@@ -103,20 +64,119 @@ public:
         }
         return -1;
     }
-    int findTask(std::u16string_view name) const override {
-        return tasks::findTask(session_.workbook(), name);
-    }
+    int findTask(std::u16string_view name) const override { return tasks::findTask(book_, name); }
     int addVariable(std::u16string_view name) override {
         if (names_.size() >= kMaxVariables) {
             model::setError(ErrorCode::FormulaTooComplex);
             return -1;
         }
         names_.emplace_back(name);
-        values_.push_back(CellValue::empty());
         return static_cast<int>(names_.size() - 1);
     }
+    std::size_t count() const { return names_.size(); }
 
-    // ---- TaskFrame: what the evaluator asks while the code runs
+private:
+    const model::Workbook& book_;
+    std::vector<std::u16string> names_;
+};
+
+// Everything a task's compiled code depends on besides its text: the names of the sheets
+// (sheet prefixes), of the defined names that have code, of the tasks (task calls by
+// index), and the active sheet (the origin).
+std::u16string compileContext(const model::Workbook& book) {
+    std::u16string context;
+    for (int i = 0; i < book.sheetCount(); ++i)
+        context.append(book.sheet(i).name()).push_back(u'\0');
+    context.push_back(u'\1');
+    for (int i = 0; i < book.nameCount(); ++i) {
+        if (book.name(i).code != model::kNoHandle)
+            context.append(book.name(i).name).push_back(u'\0');
+    }
+    context.push_back(u'\1');
+    for (const model::Task& task : book.tasks())
+        context.append(task.name).push_back(u'\0');
+    context.push_back(static_cast<char16_t>(u'\2' + activeSheetIndex(book)));
+    return context;
+}
+
+} // namespace
+
+// Compiled task code with the size of its variable table, kept for later runs of the task
+// while its text and what it was compiled against stay the same. Runs share it: a run that
+// recompiles the task leaves the code that an outer run still executes alone.
+struct CompiledTask {
+    CompiledTask() = default;
+    CompiledTask(const CompiledTask&) = delete;
+    CompiledTask& operator=(const CompiledTask&) = delete;
+    ~CompiledTask() { formula::releaseCodeContents(code); }
+
+    std::u16string name;
+    std::u16string source;
+    std::u16string context;
+    model::FormulaOrigin origin;
+    std::vector<std::uint8_t> code;
+    std::size_t variableCount = 0;
+};
+
+namespace {
+
+// Task code compiles with row 0, column 0 of the active sheet as its origin, so that its
+// relative references behave as absolute ones.
+std::shared_ptr<CompiledTask> compileTaskCode(model::Workbook& book, std::u16string_view name,
+                                              std::u16string_view source, CheckResult& check) {
+    auto compiled = std::make_shared<CompiledTask>();
+    compiled->name = name;
+    compiled->source = source;
+    compiled->context = compileContext(book);
+    compiled->origin = model::FormulaOrigin{0, 0, activeSheetIndex(book)};
+    // A problem a task function reported earlier in the run stays the one shown (the first
+    // wins), but must not keep a called task from compiling.
+    const ErrorCode earlier = model::currentError();
+    model::clearError();
+    VariableNames variables(book);
+    formula::CompileResult result = formula::compileTask(source, book, compiled->origin, variables);
+    if (!result.ok()) {
+        check.error = model::currentError();
+        check.offset = result.errorOffset;
+    }
+    if (earlier != ErrorCode::None) {
+        model::clearError();
+        model::setError(earlier);
+    }
+    compiled->code = std::move(result.code);
+    compiled->variableCount = variables.count();
+    return compiled;
+}
+
+} // namespace
+
+// One run of compiled task code: its own variable table, and its place in the session's
+// chain of nested runs.
+class TaskRun final : public formula::TaskFrame {
+public:
+    TaskRun(TaskSession& session, std::shared_ptr<const CompiledTask> compiled,
+            std::vector<TaskRun*>& runs)
+        : session_(session), compiled_(std::move(compiled)), runs_(runs),
+          values_(compiled_->variableCount, CellValue::empty()), outerSession_(currentSession) {
+        runs_.push_back(this);
+        currentSession = &session;
+    }
+    TaskRun(const TaskRun&) = delete;
+    TaskRun& operator=(const TaskRun&) = delete;
+    ~TaskRun() override {
+        for (CellValue& value : values_)
+            model::releaseValue(value, nullptr);
+        runs_.pop_back();
+        currentSession = outerSession_;
+    }
+
+    const std::u16string& name() const { return compiled_->name; }
+
+    bool execute() {
+        return formula::evaluator().evaluateTask(session_.workbook(), compiled_->code,
+                                                 compiled_->origin, *this);
+    }
+
     CellValue* variable(int index) override {
         if (index < 0 || static_cast<std::size_t>(index) >= values_.size())
             return nullptr;
@@ -127,13 +187,10 @@ public:
 
 private:
     TaskSession& session_;
-    std::u16string name_;
+    std::shared_ptr<const CompiledTask> compiled_;
     std::vector<TaskRun*>& runs_;
-    TaskSession* outerSession_;
-    model::FormulaOrigin origin_;
-    std::vector<std::uint8_t> code_;
-    std::vector<std::u16string> names_;
     std::vector<CellValue> values_;
+    TaskSession* outerSession_;
 };
 
 TaskSession::TaskSession(model::Workbook& book, platform::Host& host, RunLimits limits)
@@ -166,9 +223,10 @@ bool TaskSession::runCode(std::u16string_view name, std::u16string_view code) {
         granted_ = 0;
         started_ = lastPoll_ = std::chrono::steady_clock::now();
     }
-    TaskRun run(*this, name, runs_);
-    if (run.compile(code).error != ErrorCode::None)
+    const std::shared_ptr<const CompiledTask> compiled = compiledCode(name, code);
+    if (!compiled)
         return false;
+    TaskRun run(*this, compiled, runs_);
     const bool finished = run.execute();
     if (stop_ != StopReason::None)
         return false;
@@ -176,6 +234,24 @@ bool TaskSession::runCode(std::u16string_view name, std::u16string_view code) {
     if (!finished)
         model::setError(ErrorCode::FormulaTooComplex);
     return finished;
+}
+
+std::shared_ptr<const CompiledTask> TaskSession::compiledCode(std::u16string_view name,
+                                                              std::u16string_view source) {
+    auto cached = std::find_if(cache_.begin(), cache_.end(),
+                               [&](const auto& entry) { return entry->name == name; });
+    if (cached != cache_.end() && (*cached)->source == source &&
+        (*cached)->context == compileContext(book_))
+        return *cached;
+    CheckResult check;
+    std::shared_ptr<CompiledTask> compiled = compileTaskCode(book_, name, source, check);
+    if (check.error != ErrorCode::None)
+        return nullptr;
+    if (cached != cache_.end())
+        *cached = compiled;
+    else
+        cache_.push_back(compiled);
+    return compiled;
 }
 
 void TaskSession::clearStop() {
@@ -221,11 +297,9 @@ std::uint32_t TaskSession::checkpoint() {
 }
 
 CheckResult checkTaskCode(model::Workbook& book, std::u16string_view code) {
-    platform::HeadlessHost host;
-    TaskSession session(book, host);
-    std::vector<TaskRun*> runs;
-    TaskRun run(session, u"", runs);
-    return run.compile(code);
+    CheckResult check;
+    compileTaskCode(book, u"", code, check);
+    return check;
 }
 
 } // namespace vexa::tasks

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,7 @@ struct CheckResult {
 };
 
 class TaskRun;
+struct CompiledTask;
 
 class TaskSession {
 public:
@@ -80,6 +82,10 @@ public:
 
 private:
     void stop(StopReason reason);
+    // The task's code compiled, from the cache while its text and the workbook's names are
+    // those it was compiled with; null (its error pending) when it does not compile.
+    std::shared_ptr<const CompiledTask> compiledCode(std::u16string_view name,
+                                                     std::u16string_view source);
 
     model::Workbook& book_;
     platform::Host& host_;
@@ -92,7 +98,7 @@ private:
     StopReason stop_ = StopReason::None;
     std::u16string stoppedTask_;
     std::optional<CallingCell> callingCell_;
-    TaskSession* outer_; // the session that was running when this one began
+    std::vector<std::shared_ptr<CompiledTask>> cache_; // one entry per task name
 };
 
 // The session whose task is running; null outside a run. Task functions reach their

@@ -144,6 +144,21 @@ TEST_F(Tasks, TaskCallsGetAFreshVariableTable) {
               "callee 1|5|callee 1");
 }
 
+TEST_F(Tasks, CompiledCodeFollowsChangesOfTheTaskList) {
+    addTask("Job", "Helper");
+    addTask("Helper", "MsgBox(\"helper\")");
+    TaskSession session(*book, host);
+    session.runTask(0);
+    model::Task other;
+    other.name = u"Other";
+    other.code = u"MsgBox(\"other\")";
+    book->tasks().insert(book->tasks().begin(), other); // Helper moves to index 2
+    session.runTask(1);
+    book->tasks()[2].code = u"MsgBox(\"changed\")";
+    session.runTask(1);
+    EXPECT_EQ(messages(), "helper|helper|changed");
+}
+
 TEST_F(Tasks, ReturnEndsOnlyTheCallingTaskAndReleasesItsLoop) {
     addTask("Inner", "for i=1 to 5 for j=1 to 5 Return() end end MsgBox(\"never\")");
     const std::size_t depth = formula::evaluator().stackDepth();
