@@ -235,7 +235,9 @@ void Parser::primary() {
         code_.emit(Opcode::LoadVariable, static_cast<std::uint16_t>(t.integer));
         break;
     case TokenKind::TaskName:
-        return; // ends the expression; the caller reports what follows
+        // A task is called by a statement of its own; it has no value to give.
+        fail(ErrorCode::UnexpectedToken);
+        return;
     case TokenKind::Function:
         functionCall(t.integer);
         return;

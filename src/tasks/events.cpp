@@ -84,8 +84,10 @@ bool tapCell(TaskSession& session, const CellPlace& place, TapPart part) {
     const bool showsIcon = text.find(kIconMarker) != std::u16string::npos;
     if (showsIcon && part != TapPart::Icon)
         return false;
+    const std::optional<CallingCell> outer = session.callingCell();
     session.setCallingCell(CallingCell{place.sheet, place.column, place.row});
     session.runCode(kCellTaskName, std::u16string_view(text).substr(task + kTaskMarker.size()));
+    session.setCallingCell(outer);
     return true;
 }
 

@@ -70,7 +70,8 @@ public:
     // Lets later triggers run again after a stop.
     void clearStop();
 
-    void setCallingCell(const CallingCell& cell) { callingCell_ = cell; }
+    // The cell of the running cell task; none while another task runs.
+    void setCallingCell(const std::optional<CallingCell>& cell) { callingCell_ = cell; }
     const std::optional<CallingCell>& callingCell() const { return callingCell_; }
 
     // The innermost running task's name; empty outside a run.

@@ -76,6 +76,7 @@ protected:
 };
 
 TEST_F(Tasks, StatementsCompileOrReportWhere) {
+    addTask("Job", "");
     const struct {
         const char* code;
         int error;
@@ -97,6 +98,8 @@ TEST_F(Tasks, StatementsCompileOrReportWhere) {
         {"nothing", 29, 0},
         {"MsgBox(\"a\",1)", 18, 12},
         {"x=\"it's\" ' a comment", 0, -1},
+        {"Job", 0, -1},
+        {"y=Job", 4, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -245,8 +248,28 @@ TEST_F(Tasks, CellTasksRunFromTheirIconWhenTheyShowOne) {
     EXPECT_TRUE(tapCell(session, CellPlace{0, 0, 0}, TapPart::Icon));
     EXPECT_TRUE(tapCell(session, CellPlace{0, 0, 1}, TapPart::Text));
     EXPECT_EQ(messages(), "icon|text");
-    ASSERT_TRUE(session.callingCell().has_value());
-    EXPECT_EQ(session.callingCell()->row, 1);
+    EXPECT_FALSE(session.callingCell().has_value()) << "only while the cell task runs";
+}
+
+// A task function's view of the run: the calling cell while a cell task runs.
+std::optional<CallingCell> seenCallingCell;
+void noteCallingCell(formula::Evaluator& e) {
+    seenCallingCell = runningSession()->callingCell();
+    e.pushValue(model::CellValue::empty());
+}
+
+TEST_F(Tasks, TaskFunctionsSeeTheCallingCellOfACellTask) {
+    formula::setFunctionHandler(static_cast<int>(formula::FunctionId::Beep), &noteCallingCell);
+    model::Cell cell;
+    cell.value = model::CellValue::text(model::stringPool().addText(u"Go#Task:Beep()"));
+    book->sheet(1).writeCellRaw(2, 4, cell);
+    TaskSession session(*book, host);
+    EXPECT_TRUE(tapCell(session, CellPlace{1, 2, 4}, TapPart::Text));
+    ASSERT_TRUE(seenCallingCell.has_value());
+    EXPECT_EQ(seenCallingCell->sheet, 1);
+    EXPECT_EQ(seenCallingCell->column, 2);
+    EXPECT_EQ(seenCallingCell->row, 4);
+    formula::setFunctionHandler(static_cast<int>(formula::FunctionId::Beep), nullptr);
 }
 
 TEST_F(Tasks, OpenAndCloseRunTheirTasksWhenTheyHaveCode) {
