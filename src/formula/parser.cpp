@@ -318,7 +318,7 @@ void Parser::functionCall(int index) {
         fail(ErrorCode::OpenParenthesisMissing);
         return;
     }
-    tokens_.next();
+    tokens_.nextValue();
     if (index == kIfIndex) {
         ifCall();
         return;
@@ -339,7 +339,7 @@ int Parser::arguments(int index) {
             ++count;
             if (failed() || token().kind != TokenKind::ListSeparator)
                 break;
-            tokens_.next();
+            tokens_.nextValue();
         }
     }
     if (failed())
@@ -380,7 +380,7 @@ void Parser::ifCall() {
             }
             if (token().kind != TokenKind::ListSeparator)
                 break;
-            tokens_.next();
+            tokens_.nextValue();
         }
     }
     if (count < 2) {
@@ -423,6 +423,7 @@ void Parser::requireKeyword(Keyword keyword) {
     tokens_.next();
 }
 
+// The "=" of an assignment or a for statement; the value follows.
 void Parser::requireEqualSign() {
     if (failed())
         return;
@@ -430,7 +431,7 @@ void Parser::requireEqualSign() {
         fail(ErrorCode::UnexpectedToken);
         return;
     }
-    tokens_.next();
+    tokens_.nextValue();
 }
 
 void Parser::patch(std::size_t instruction, std::size_t target) {
@@ -514,7 +515,7 @@ void Parser::callStatement(int index) {
 void Parser::ifStatement() {
     std::vector<std::size_t> endJumps;
     do {
-        tokens_.next(); // "if" or "elsif"
+        tokens_.nextValue(); // past "if" or "elsif": the condition follows
         expression();
         if (failed())
             return;
@@ -539,7 +540,7 @@ void Parser::ifStatement() {
 // while := "while" condition ["do"] statements "end"
 void Parser::whileStatement() {
     const std::size_t loopStart = code_.size();
-    tokens_.next();
+    tokens_.nextValue();
     expression();
     if (failed())
         return;
@@ -576,14 +577,16 @@ void Parser::forStatement() {
     tokens_.next();
     requireEqualSign();
     expression();
-    requireKeyword(Keyword::To);
+    if (!failed() && !atKeyword(Keyword::To))
+        fail(ErrorCode::UnexpectedToken);
     if (failed())
         return;
+    tokens_.nextValue();
     const auto slot = static_cast<std::uint16_t>(variable);
     code_.emit(Opcode::StoreVariable, slot);
     expression();
     if (!failed() && atKeyword(Keyword::Step)) {
-        tokens_.next();
+        tokens_.nextValue();
         expression();
     } else {
         code_.emit(Opcode::Number, 1.0);

@@ -77,6 +77,7 @@ protected:
 
 TEST_F(Tasks, StatementsCompileOrReportWhere) {
     addTask("Job", "");
+    book->addSheet(u"My data");
     const struct {
         const char* code;
         int error;
@@ -99,6 +100,12 @@ TEST_F(Tasks, StatementsCompileOrReportWhere) {
         {"MsgBox(\"a\",1)", 18, 12},
         {"x=\"it's\" ' a comment", 0, -1},
         {"Job", 0, -1},
+        // where a value starts, a quote begins a sheet name; elsewhere a comment
+        {"x='My data'!A1 MsgBox('My data'!B2) ' a comment", 0, -1},
+        {"if 'My data'!A1=1 x=1 elsif 'My data'!A2 x=2 end", 0, -1},
+        {"for i='My data'!A1 to 'My data'!A2 step 'My data'!A3 end", 0, -1},
+        {"x=1 'My data'!A1", 0, -1},
+        {"x=1+'My data'!A1", 1, 16},
         {"y=Job", 4, 2},
     };
     for (const auto& c : cases) {
