@@ -23,6 +23,9 @@ void runTaskByName(Evaluator& e) {
     if (session) {
         if (const int index = findTask(session->workbook(), name); index >= 0)
             session->runTask(index);
+        // A stop ends the caller too, at once rather than at its next break check.
+        if (session->stopReason() != StopReason::None)
+            e.endTask();
     }
     e.pushValue(model::CellValue::empty());
 }

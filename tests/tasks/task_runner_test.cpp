@@ -186,6 +186,14 @@ TEST_F(Tasks, SelfCallsStopAtTheNestingLimit) {
     EXPECT_EQ(formula::evaluator().stackDepth(), 0u);
 }
 
+TEST_F(Tasks, AStopEndsTheCallersOfRunTaskAtOnce) {
+    addTask("Again", "RunTask(\"again\") MsgBox(\"after\")");
+    TaskSession session(*book, host);
+    EXPECT_FALSE(session.runTask(0));
+    EXPECT_EQ(session.stopReason(), StopReason::Nesting);
+    EXPECT_EQ(messages(), "");
+}
+
 TEST_F(Tasks, EndlessLoopsStopAtTheStepLimit) {
     RunLimits limits;
     limits.maxSteps = 5000;
