@@ -499,6 +499,8 @@ int runTriggers(tasks::TaskSession& session, platform::HeadlessHost& host,
 } // namespace
 
 int runRun(int argc, char** argv) {
+    // From the start, so that an interrupt while the file loads stops the first task too.
+    InterruptGuard guard;
     RunArguments arguments;
     if (const int status = parseArguments(argc, argv, false, arguments))
         return status;
@@ -515,9 +517,8 @@ int runRun(int argc, char** argv) {
         return status;
     platform::HeadlessHost host;
     int status = 0;
+    host.interruptFlag = &interrupted;
     {
-        InterruptGuard guard;
-        host.interruptFlag = &interrupted;
         tasks::TaskSession session(book, host, arguments.limits);
         status = runTriggers(session, host, arguments);
     }

@@ -105,7 +105,7 @@ TEST_F(VexaRun, EndlessRunsAreStoppedWithStatusFour) {
 }
 
 TEST_F(VexaRun, SigintStopsTheRunningTask) {
-    const Outcome run = shell("timeout --preserve-status -s INT 0.3 " + std::string(VEXA_BINARY) +
+    const Outcome run = shell("timeout --preserve-status -s INT 1 " + std::string(VEXA_BINARY) +
                               " run --new " + task("Endless", "while 1 end") + "Endless");
     EXPECT_EQ(run.output, "stopped\tEndless\tinterrupted\n");
     EXPECT_EQ(run.status, 4);
