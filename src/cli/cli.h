@@ -12,6 +12,8 @@ int runEval(int argc, char** argv);
 int runCells(int argc, char** argv);
 int runInfo(int argc, char** argv);
 int runConvert(int argc, char** argv);
+int runRun(int argc, char** argv);
+int runCheck(int argc, char** argv);
 
 int usageError(const std::string& message);
 // Reports the pending error code's message and answers 1.

@@ -89,11 +89,52 @@ the other formats come later.
   --                 end of the options: the next arguments are the files
 )",
             &vexa::cli::runConvert},
+    Command{"run", "(FILE|--new) [TRIGGER]... [OPTION]...",
+            R"(Loads FILE (or a new workbook with Sheet1 and the default tasks), applies the
+set-up options, then runs the triggers in command-line order. Running a file's
+tasks this way is the user's consent. Prints one line per host call: "msg",
+a tab and the text for a message box; after a trigger whose run left an error,
+"error", its code and message; for a run that was stopped, "stopped", the
+task and max-steps, timeout, nesting or interrupted. Texts are escaped as by
+eval. SIGINT stops the running task.
+)",
+            R"(  TASK, --run NAME   run the task of that name
+  --open, --close    the open event, the close event (without saving)
+  --menu LABEL       the task menu item with that label
+  --tap REF          tap the cell's icon, or the cell when it has none
+  --tap-text REF     tap the cell away from its icon
+  --hold REF         tap and hold the cell
+  --enter REF=TEXT   make REF active, type TEXT into it, run the new-value event
+  --task NAME=FILE   add or replace a task whose code is the UTF-8 FILE
+  --event NAME=EVENT none, menu:TEXT, tap:REF, value:REF or hold:REF (REF may
+                     carry a sheet prefix; without one, every sheet)
+  --global NAME      mark the task global
+  --save-globals     keep the global tasks in the settings store
+  --set REF=TEXT     type TEXT into the cell before the triggers
+  --answer TEXT      the next scripted dialog answer (--answers FILE: one a line)
+  --charts DIR       write the charts that tasks show there as SVG
+  --max-steps N      stop a run after N instructions
+  --timeout SEC      stop a run after SEC seconds
+  --allow-run        let RunApp and IBrowser start programs
+  --clock ISO        pin the clock (YYYY-MM-DDTHH:MM:SS)
+  --save OUT         save the workbook to OUT afterwards
+  --password P       the password of FILE (and of OUT)
+)",
+            &vexa::cli::runRun},
+    Command{"check", "(FILE|--new) [--task NAME=SRC]... TASK...",
+            R"(Compiles each named task and prints "NAME<TAB>ok", or its error as
+"NAME<TAB>CODE<TAB>OFFSET<TAB>MESSAGE" (status 1). Nothing runs.
+)",
+            R"(  --task NAME=FILE   add or replace a task whose code is the UTF-8 FILE
+  --password P       the password of FILE
+)",
+            &vexa::cli::runCheck},
 };
 
 constexpr std::string_view kExitStatus =
-    "Exit status: 0 success, 1 a failure (a formula or cell, a file, the output),\n"
-    "2 a usage error.\n";
+    "Exit status: 0 success, 1 a failure (a formula or cell, a file, the output,\n"
+    "a task's error), 2 a usage error, 3 dialog answers ran out or were left over,\n"
+    "4 a task run was stopped.\n";
 
 const Command* findCommand(std::string_view name) {
     for (const Command& command : kCommands)
@@ -134,9 +175,13 @@ void printHelp() {
                  "Commands:\n";
     for (const Command& command : kCommands)
         printCommandSummary(command);
-    for (const Command& command : kCommands)
+    // The help is longer than the output buffer: a write that fails on the way is noted at
+    // once, so that the failure is reported with the system's reason.
+    for (const Command& command : kCommands) {
         std::cout << "\nOptions of vexa " << command.name << ":\n"
                   << command.options << kHelpOption;
+        vexa::cli::outputFailed();
+    }
     std::cout << "\nRun 'vexa COMMAND --help' for one command alone.\n\n" << kExitStatus;
 }
 

@@ -3,6 +3,7 @@
 #include "formula/parser.h"
 #include "functions/functions.h"
 #include "task_functions/task_functions.h"
+#include "tasks/task_handlers.h"
 
 namespace vexa::engine {
 
@@ -12,6 +13,7 @@ void start(const display::LocaleSettings& settings, const platform::Clock& clock
     formula::installModelHooks();
     functions::installFunctions();
     task_functions::installTaskFunctions();
+    tasks::installTaskHandlers();
 }
 
 } // namespace vexa::engine

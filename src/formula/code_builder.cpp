@@ -2,6 +2,8 @@
 
 #include "model/model.h"
 
+#include <limits>
+
 namespace vexa::formula {
 
 std::size_t CodeBuilder::emitJump(Opcode opcode) {
@@ -18,12 +20,20 @@ std::size_t CodeBuilder::emitLoop(Opcode opcode, std::uint16_t variable) {
     return at;
 }
 
-void CodeBuilder::patchTarget(std::size_t instruction, std::size_t target) {
+bool CodeBuilder::patchTarget(std::size_t instruction, std::size_t target) {
     const auto opcode = static_cast<Opcode>(bytes_[instruction]);
-    const auto offset = static_cast<std::int16_t>(static_cast<std::ptrdiff_t>(target) -
-                                                  static_cast<std::ptrdiff_t>(instruction) -
-                                                  static_cast<std::ptrdiff_t>(jumpBase(opcode)));
-    writeOperand(std::span(bytes_), instruction + jumpOffsetOperand(opcode), offset);
+    const std::ptrdiff_t distance = static_cast<std::ptrdiff_t>(target) -
+                                    static_cast<std::ptrdiff_t>(instruction) -
+                                    static_cast<std::ptrdiff_t>(jumpBase(opcode));
+    // A cut offset would send the jump into the middle of other code.
+    if (distance < std::numeric_limits<std::int16_t>::min() ||
+        distance > std::numeric_limits<std::int16_t>::max()) {
+        model::setError(model::ErrorCode::FormulaTooComplex);
+        return false;
+    }
+    writeOperand(std::span(bytes_), instruction + jumpOffsetOperand(opcode),
+                 static_cast<std::int16_t>(distance));
+    return true;
 }
 
 std::vector<std::uint8_t> CodeBuilder::finish() {

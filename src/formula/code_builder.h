@@ -29,8 +29,9 @@ public:
     std::size_t emitJump(Opcode opcode);
     // Appends a for test or step of a variable whose target is patched later.
     std::size_t emitLoop(Opcode opcode, std::uint16_t variable);
-    // Points the jump or loop instruction at a position of the code.
-    void patchTarget(std::size_t instruction, std::size_t target);
+    // Points the jump or loop instruction at a position of the code; code 22 (and false)
+    // when the distance does not fit the 16-bit offset.
+    bool patchTarget(std::size_t instruction, std::size_t target);
 
     // The position the next instruction gets.
     std::size_t size() const { return bytes_.size(); }

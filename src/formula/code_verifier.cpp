@@ -5,6 +5,7 @@
 
 #include <array>
 #include <map>
+#include <vector>
 
 namespace vexa::formula {
 namespace {
@@ -40,12 +41,14 @@ bool takesArguments(int index, int count) {
     return count >= entry.minArgs && count <= entry.maxArgs;
 }
 
-// One pass in code order. All jumps go forward, so the stack depth of every jump target is
-// known before the pass reaches it. After an unconditional jump the code runs only where a
-// jump lands: the parser leaves the call of a three-argument If there, stepped over.
+// One pass in code order. Forward jumps note the stack depth of their target before the pass
+// reaches it; a backward jump (task loops only) lands on an instruction the pass has met,
+// at the depth it had there. After an unconditional jump the code runs only where a jump
+// lands: the parser leaves the call of a three-argument If there, stepped over.
 class Verifier {
 public:
-    Verifier(std::span<const std::uint8_t> code, CodeKind kind) : code_(code), kind_(kind) {}
+    Verifier(std::span<const std::uint8_t> code, CodeKind kind)
+        : code_(code), kind_(kind), depthAt_(code.size(), kNotAnInstruction) {}
 
     bool run() {
         std::size_t at = 0;
@@ -56,9 +59,10 @@ public:
                 return false;
             if (!arrive(at))
                 return false;
+            depthAt_[at] = depth_;
             const auto opcode = static_cast<Opcode>(byte);
             if (opcode == Opcode::End)
-                return at + 1 == code_.size() && depth_ == 1;
+                return at + 1 == code_.size() && depth_ == (kind_ == CodeKind::Task ? 0 : 1);
             if (!step(opcode, at))
                 return false;
             at += 1 + static_cast<std::size_t>(operands);
@@ -67,7 +71,8 @@ public:
     }
 
 private:
-    static constexpr int kDead = -1; // the depth of code no path runs
+    static constexpr int kDead = -1;             // the depth of code no path runs
+    static constexpr int kNotAnInstruction = -2; // no instruction starts at this byte
 
     // Takes in the depths of the jumps that land here; a target passed by lies inside an
     // operand.
@@ -95,19 +100,45 @@ private:
         case Opcode::Call:
             return call(at);
         case Opcode::Jump: {
-            const bool landed = jumpTo(at, jumpTargetAt(opcode, at), depth_);
+            const std::size_t target = jumpTargetAt(opcode, at);
+            const bool landed =
+                target <= at ? jumpBack(target, Opcode::JumpIfFalse) : jumpTo(at, target, depth_);
             depth_ = kDead;
             return landed;
         }
         case Opcode::JumpIfFalse:
             return conditionalJump(at);
+        case Opcode::ForTest:
+            // Past the loop the limit and the increment are gone.
+            return apply(2, 2) &&
+                   jumpTo(at, jumpTargetAt(opcode, at), depth_ == kDead ? kDead : depth_ - 2);
+        case Opcode::ForStep: {
+            const bool landed = apply(2, 2) && jumpBack(jumpTargetAt(opcode, at), Opcode::ForTest);
+            depth_ = kDead;
+            return landed;
+        }
         default:
             return apply(effect.pops, effect.pushes);
         }
     }
 
     std::size_t jumpTargetAt(Opcode opcode, std::size_t at) const {
-        return jumpTarget(opcode, at, readOperand<std::int16_t>(code_, at + 1));
+        return jumpTarget(opcode, at,
+                          readOperand<std::int16_t>(code_, at + jumpOffsetOperand(opcode)));
+    }
+
+    // A loop's jump back: in task code, from a running path, onto an instruction met on a
+    // running path at the same depth. A while loop goes back to where its condition starts
+    // (any instruction); a for step only to its for test.
+    bool jumpBack(std::size_t target, Opcode landing) {
+        if (kind_ != CodeKind::Task || target >= code_.size())
+            return false;
+        if (depth_ == kDead)
+            return true;
+        const int depth = depthAt_[target];
+        if (depth < 0 || depth != depth_)
+            return false;
+        return landing != Opcode::ForTest || code_[target] == static_cast<std::uint8_t>(landing);
     }
 
     // The false branch, and for an If whose condition is an error the evaluator's way past
@@ -161,6 +192,7 @@ private:
     CodeKind kind_;
     int depth_ = 0;
     std::map<std::size_t, int> targets_; // jump targets ahead, with their depth
+    std::vector<int> depthAt_;           // the depth at each instruction met
 };
 
 } // namespace

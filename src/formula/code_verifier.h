@@ -9,16 +9,18 @@
 
 namespace vexa::formula {
 
-// Cell formulas and defined names follow the same rules. Task code, with its variables and
-// backward loop jumps, will be a kind of its own once it is stored in files.
-enum class CodeKind : std::uint8_t { Formula };
+// Cell formulas and defined names follow the same rules. Task code has statements that leave
+// nothing on the stack, variables, and loops that jump back.
+enum class CodeKind : std::uint8_t { Formula, Task };
 
 // True when the block (instructions, End as the last byte) is safe to run: known opcodes
-// whose operands fit the block, every jump forward onto an instruction of the block, the
-// operand stack never below empty and holding exactly the result at End, the same depth
-// wherever paths meet, and every call naming a function of the kind's table with an
-// argument count the function takes. Texts, names and books are numbered by the caller's
-// tables, so the caller checks those operands.
+// whose operands fit the block, every jump onto an instruction of the block, the operand
+// stack never below empty and holding exactly the result at End (a formula) or nothing (task
+// code), the same depth wherever paths meet, and every call naming a function of the kind's
+// table with an argument count the function takes. Only task code jumps back: a while loop
+// to its condition, a for step to its for test, each at the depth that instruction had.
+// Texts, names, books, variables and tasks are numbered by the caller's tables, so the
+// caller checks those operands.
 bool verifyCode(std::span<const std::uint8_t> code, CodeKind kind);
 
 } // namespace vexa::formula

@@ -149,11 +149,10 @@ std::optional<CellValue> Evaluator::evaluate(model::Workbook& book,
     return result;
 }
 
-// The result comes back through a reference rather than an optional: the optional's flag
-// byte next to the packed value cost a store-forwarding stall on every formula.
-bool Evaluator::evaluateInto(CellValue& result, model::Workbook& book,
-                             std::span<const std::uint8_t> code, const FormulaOrigin& origin,
-                             bool dereference, TaskFrame* frame) {
+template <class Body>
+bool Evaluator::withRegisters(model::Workbook& book, std::span<const std::uint8_t> code,
+                              const FormulaOrigin& origin, bool dereference, TaskFrame* frame,
+                              Body&& body) {
     Registers registers{.code = code,
                         .origin = origin,
                         .base = stack_.size(),
@@ -177,13 +176,37 @@ bool Evaluator::evaluateInto(CellValue& result, model::Workbook& book,
             e.regs_ = saved;
         }
     } unwind{*this, std::exchange(regs_, &registers)};
-    if (!run())
-        return false;
-    if (dereference)
-        dereferenceTop();
-    result = stack_.back();
-    stack_.pop_back();
-    return true;
+    return body();
+}
+
+// The result comes back through a reference rather than an optional: the optional's flag
+// byte next to the packed value cost a store-forwarding stall on every formula.
+bool Evaluator::evaluateInto(CellValue& result, model::Workbook& book,
+                             std::span<const std::uint8_t> code, const FormulaOrigin& origin,
+                             bool dereference, TaskFrame* frame) {
+    return withRegisters(book, code, origin, dereference, frame, [&] {
+        if (!run<false>())
+            return false;
+        if (dereference)
+            dereferenceTop();
+        result = stack_.back();
+        stack_.pop_back();
+        return true;
+    });
+}
+
+bool Evaluator::evaluateTask(model::Workbook& book, std::span<const std::uint8_t> code,
+                             const FormulaOrigin& origin, TaskFrame& frame) {
+    // The outermost task run starts counting afresh at its frame's first checkpoint; nested
+    // runs go on with the count of the run that called them.
+    if (taskRuns_ == 0)
+        taskBudget_ = 0;
+    struct Nesting {
+        int& runs;
+        explicit Nesting(int& count) : runs(++count) {}
+        ~Nesting() { --runs; }
+    } nesting(taskRuns_);
+    return withRegisters(book, code, origin, false, &frame, [&] { return run<true>(); });
 }
 
 bool Evaluator::evaluateFormula(model::Workbook& book, std::int32_t record) {

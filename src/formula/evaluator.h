@@ -83,8 +83,12 @@ public:
     // running task has no such variable.
     virtual model::CellValue* variable(int index) = 0;
     // Runs a task of the workbook with a fresh variable table and gives the caller's back
-    // afterwards; false when there is no such task to run.
+    // afterwards; false when there is no such task to run or its run failed.
     virtual bool runTask(int index) = 0;
+    // Called when the instructions the last checkpoint granted have run (and before the first):
+    // answers how many more may run before the next call; 0 stops the run. Runs that nest
+    // share one count, so that a break or a step limit reaches the innermost one.
+    virtual std::uint32_t checkpoint() = 0;
 };
 
 // The operand stack of running code. Its depth is kept as a count, so that the limit check
@@ -124,6 +128,15 @@ public:
                                              std::span<const std::uint8_t> code,
                                              const FormulaOrigin& origin, bool dereference,
                                              TaskFrame* frame = nullptr);
+
+    // Runs task code with the frame of its task: statements leave nothing on the stack, and
+    // however the run ends, what it left there is released. False when the run failed (a
+    // stack overflow, an invalid instruction, a failed task call) or the frame stopped it.
+    bool evaluateTask(model::Workbook& book, std::span<const std::uint8_t> code,
+                      const FormulaOrigin& origin, TaskFrame& frame);
+    // Ends the innermost running task after the current instruction, as a finished run: the
+    // task function Return.
+    void endTask() { running_ = false; }
 
     // ---- argument access: arguments are taken last first -----------------------------------
     int argumentCount() const { return regs_->argumentCount; }
@@ -225,7 +238,15 @@ private:
     bool evaluateInto(model::CellValue& result, model::Workbook& book,
                       std::span<const std::uint8_t> code, const FormulaOrigin& origin,
                       bool dereference, TaskFrame* frame);
-    bool run();
+    // Runs the code with fresh registers and releases what it left above its base.
+    template <class Body>
+    bool withRegisters(model::Workbook& book, std::span<const std::uint8_t> code,
+                       const FormulaOrigin& origin, bool dereference, TaskFrame* frame,
+                       Body&& body);
+    // Task runs count their instructions against the frame's checkpoints; formulas do not.
+    template <bool kTask> bool run();
+    // Forgets the pending conversion error where a task statement ends.
+    void endStatement() { regs_->pendingError = -1; }
     // Replaces a reference on the top by the value it stands for.
     void dereferenceTop() {
         if (stack_.size() > regs_->base && isReference(top().kind))
@@ -280,6 +301,9 @@ private:
     // ending a nested one saves and restores one pointer. Outside any evaluation, idle ones.
     Registers idle_;
     Registers* regs_ = &idle_;
+    // Instructions task runs may still run before their frame's next checkpoint.
+    std::uint32_t taskBudget_ = 0;
+    int taskRuns_ = 0; // task runs in progress, nested ones included
     bool running_ = true;
     bool ok_ = true;
     bool lastWasDate_ = false;

@@ -484,6 +484,7 @@ void Evaluator::opName() {
 
 void Evaluator::opDiscard() {
     discard(1);
+    endStatement();
 }
 
 // ---- task instructions: they run through the frame of the running task ------------------
@@ -508,6 +509,7 @@ void Evaluator::opStoreVariable() {
     const CellValue value = takeValue();
     model::releaseValue(*slot, nullptr);
     *slot = value;
+    endStatement();
 }
 
 void Evaluator::opLoadVariable() {
@@ -518,6 +520,7 @@ void Evaluator::opLoadVariable() {
 void Evaluator::opRunTask() {
     if (!regs_->frame || !regs_->frame->runTask(operand<std::uint16_t>()))
         fail();
+    endStatement();
 }
 
 // The limit and the increment stay on the stack for the whole loop (increment on top); each
@@ -545,6 +548,8 @@ void Evaluator::opForTest() {
     const double value = variableNumber(*slot);
     const bool past = (bounds.increment > 0 && value > bounds.limit) ||
                       (bounds.increment < 0 && value < bounds.limit);
+    // A bound that was no number must not pass its error on to the first statement after.
+    endStatement();
     if (!past)
         return;
     discard(2);
@@ -561,6 +566,7 @@ void Evaluator::opForStep() {
     const double value = variableNumber(*slot);
     model::releaseValue(*slot, nullptr);
     *slot = CellValue::number(value + increment);
+    endStatement();
     regs_->cursor = jumpTarget(Opcode::ForStep, regs_->instruction,
                                operand<std::int16_t>(sizeof(std::uint16_t)));
 }
@@ -583,9 +589,16 @@ void Evaluator::opForStep() {
 // Runs from the cursor until End; answers whether exactly one value was left. The loop steps
 // over each instruction's operands before its handler runs, so a handler reads its operands
 // through operand() and only the jumps set the cursor.
-bool Evaluator::run() {
+template <bool kTask> bool Evaluator::run() {
     running_ = ok_ = true;
     while (running_) {
+        if constexpr (kTask) {
+            if (taskBudget_ == 0 && (taskBudget_ = regs_->frame->checkpoint()) == 0) {
+                fail();
+                break;
+            }
+            --taskBudget_;
+        }
         const std::size_t at = regs_->cursor;
         if (stack_.size() - regs_->base > kStackLimit || at >= regs_->code.size()) {
             fail();
@@ -603,9 +616,14 @@ bool Evaluator::run() {
         regs_->cursor = next;
         dispatch(static_cast<Opcode>(opcode));
     }
-    const bool result = ok_ && stack_.size() == regs_->base + 1;
+    // Task statements leave nothing behind, and a task may end (Return) with loop bounds still
+    // on the stack; a formula leaves exactly its result.
+    const bool result = ok_ && (kTask || stack_.size() == regs_->base + 1);
     running_ = ok_ = true;
     return result;
 }
+
+template bool Evaluator::run<false>();
+template bool Evaluator::run<true>();
 
 } // namespace vexa::formula

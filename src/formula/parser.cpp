@@ -19,10 +19,12 @@ constexpr std::size_t kCallLength = instructionLength(Opcode::Call);
 
 class Parser {
 public:
-    Parser(std::u16string_view text, model::Workbook& book, const CompileOptions& options)
-        : tokens_(text, book, options) {}
+    Parser(std::u16string_view text, model::Workbook& book, const CompileOptions& options,
+           TaskScope* scope = nullptr)
+        : tokens_(text, book, options), scope_(scope) {}
 
     CompileResult run();
+    CompileResult runStatements();
 
 private:
     bool failed() const { return model::errorPending(); }
@@ -53,15 +55,47 @@ private:
     int arguments(int index);
     void ifCall();
 
+    bool atKeyword(Keyword keyword) const {
+        return token().kind == TokenKind::Keyword && token().keyword == keyword;
+    }
+    bool atStatementListEnd() const;
+    void skipKeyword(Keyword keyword);
+    void requireKeyword(Keyword keyword);
+    void requireEqualSign();
+    void patch(std::size_t instruction, std::size_t target);
+    void statements();
+    void statement();
+    void assignment(int variable);
+    void newVariable();
+    void callStatement(int index);
+    void ifStatement();
+    void whileStatement();
+    void forStatement();
+    int loopVariable();
+
+    CompileResult finish();
+
     Tokenizer tokens_;
     CodeBuilder code_;
+    TaskScope* scope_;
     int depth_ = 0;
 };
 
 CompileResult Parser::run() {
-    CompileResult result;
     tokens_.next();
     expression();
+    return finish();
+}
+
+// statement list at the top level; a token left over (a stray "end") is unexpected.
+CompileResult Parser::runStatements() {
+    tokens_.next();
+    statements();
+    return finish();
+}
+
+CompileResult Parser::finish() {
+    CompileResult result;
     if (!failed() && token().kind != TokenKind::End)
         fail(ErrorCode::UnexpectedToken);
     if (failed()) {
@@ -201,7 +235,9 @@ void Parser::primary() {
         code_.emit(Opcode::LoadVariable, static_cast<std::uint16_t>(t.integer));
         break;
     case TokenKind::TaskName:
-        return; // ends the expression; the caller reports what follows
+        // A task is called by a statement of its own; it has no value to give.
+        fail(ErrorCode::UnexpectedToken);
+        return;
     case TokenKind::Function:
         functionCall(t.integer);
         return;
@@ -282,7 +318,7 @@ void Parser::functionCall(int index) {
         fail(ErrorCode::OpenParenthesisMissing);
         return;
     }
-    tokens_.next();
+    tokens_.nextValue();
     if (index == kIfIndex) {
         ifCall();
         return;
@@ -303,7 +339,7 @@ int Parser::arguments(int index) {
             ++count;
             if (failed() || token().kind != TokenKind::ListSeparator)
                 break;
-            tokens_.next();
+            tokens_.nextValue();
         }
     }
     if (failed())
@@ -344,7 +380,7 @@ void Parser::ifCall() {
             }
             if (token().kind != TokenKind::ListSeparator)
                 break;
-            tokens_.next();
+            tokens_.nextValue();
         }
     }
     if (count < 2) {
@@ -363,6 +399,207 @@ void Parser::ifCall() {
     tokens_.next();
     code_.emit(Opcode::Call, static_cast<std::uint16_t>(kIfIndex),
                static_cast<std::uint8_t>(count + kJumpFormCount));
+}
+
+// ---- task statements ----------------------------------------------------------------------
+
+bool Parser::atStatementListEnd() const {
+    return token().kind == TokenKind::End || atKeyword(Keyword::Else) ||
+           atKeyword(Keyword::Elsif) || atKeyword(Keyword::End);
+}
+
+void Parser::skipKeyword(Keyword keyword) {
+    if (!failed() && atKeyword(keyword))
+        tokens_.next();
+}
+
+void Parser::requireKeyword(Keyword keyword) {
+    if (failed())
+        return;
+    if (!atKeyword(keyword)) {
+        fail(ErrorCode::UnexpectedToken);
+        return;
+    }
+    tokens_.next();
+}
+
+// The "=" of an assignment or a for statement; the value follows.
+void Parser::requireEqualSign() {
+    if (failed())
+        return;
+    if (!atOperator(Operator::Equal)) {
+        fail(ErrorCode::UnexpectedToken);
+        return;
+    }
+    tokens_.nextValue();
+}
+
+void Parser::patch(std::size_t instruction, std::size_t target) {
+    if (!failed())
+        code_.patchTarget(instruction, target);
+}
+
+// statements := { statement }, up to else, elsif, end or the end of the text.
+void Parser::statements() {
+    while (!failed() && !atStatementListEnd())
+        statement();
+}
+
+void Parser::statement() {
+    if (++depth_ > kMaxNesting) {
+        fail(ErrorCode::FormulaTooComplex);
+        --depth_;
+        return;
+    }
+    const Token& t = token();
+    if (t.kind == TokenKind::Function && t.integer == kIfIndex) {
+        ifStatement();
+    } else if (t.kind == TokenKind::Function && t.integer >= kFirstUndoOperation) {
+        callStatement(t.integer);
+    } else if (t.kind == TokenKind::TaskVariable) {
+        assignment(t.integer);
+    } else if (t.kind == TokenKind::TaskName) {
+        code_.emit(Opcode::RunTask, static_cast<std::uint16_t>(t.integer));
+        tokens_.next();
+    } else if (t.kind == TokenKind::UnclassifiedName) {
+        newVariable();
+    } else if (atKeyword(Keyword::While)) {
+        whileStatement();
+    } else if (atKeyword(Keyword::For)) {
+        forStatement();
+    } else {
+        fail(ErrorCode::UnexpectedToken);
+    }
+    --depth_;
+}
+
+// assignment := variable "=" expression
+void Parser::assignment(int variable) {
+    tokens_.next();
+    requireEqualSign();
+    expression();
+    if (!failed())
+        code_.emit(Opcode::StoreVariable, static_cast<std::uint16_t>(variable));
+}
+
+// A name met for the first time makes a variable only when it is assigned; the statement is
+// then read again from the name, which now reads as that variable.
+void Parser::newVariable() {
+    const std::size_t start = tokens_.tokenStart();
+    const std::u16string name = token().text;
+    tokens_.next();
+    if (failed())
+        return;
+    if (!atOperator(Operator::Equal)) {
+        tokens_.rewind(start);
+        fail(ErrorCode::UnknownName);
+        return;
+    }
+    scope_->addVariable(name);
+    tokens_.rewind(start);
+    if (!failed())
+        assignment(token().integer);
+}
+
+// call := task-function "(" arguments ")", its result discarded.
+void Parser::callStatement(int index) {
+    functionCall(index);
+    if (!failed())
+        code_.emit(Opcode::Discard);
+}
+
+// if := "if" condition ["then"] statements { "elsif" condition ["then"] statements }
+//       ["else" statements] "end"
+// Each branch's condition jumps past the branch when false; each branch but the last ends
+// with a jump to the end.
+void Parser::ifStatement() {
+    std::vector<std::size_t> endJumps;
+    do {
+        tokens_.nextValue(); // past "if" or "elsif": the condition follows
+        expression();
+        if (failed())
+            return;
+        const std::size_t falseJump = code_.emitJump(Opcode::JumpIfFalse);
+        skipKeyword(Keyword::Then);
+        statements();
+        if (failed())
+            return;
+        if (!atKeyword(Keyword::End))
+            endJumps.push_back(code_.emitJump(Opcode::Jump));
+        patch(falseJump, code_.size());
+    } while (!failed() && atKeyword(Keyword::Elsif));
+    if (!failed() && atKeyword(Keyword::Else)) {
+        tokens_.next();
+        statements();
+    }
+    requireKeyword(Keyword::End);
+    for (const std::size_t jump : endJumps)
+        patch(jump, code_.size());
+}
+
+// while := "while" condition ["do"] statements "end"
+void Parser::whileStatement() {
+    const std::size_t loopStart = code_.size();
+    tokens_.nextValue();
+    expression();
+    if (failed())
+        return;
+    const std::size_t exitJump = code_.emitJump(Opcode::JumpIfFalse);
+    skipKeyword(Keyword::Do);
+    statements();
+    requireKeyword(Keyword::End);
+    if (failed())
+        return;
+    patch(code_.emitJump(Opcode::Jump), loopStart);
+    patch(exitJump, code_.size());
+}
+
+// The variable after "for": a known one, or a new one.
+int Parser::loopVariable() {
+    const Token& t = token();
+    if (t.kind == TokenKind::TaskVariable)
+        return t.integer;
+    if (t.kind == TokenKind::UnclassifiedName)
+        return scope_->addVariable(t.text);
+    fail(ErrorCode::UnexpectedToken);
+    return -1;
+}
+
+// for := "for" variable "=" start "to" limit ["step" increment] statements "end"
+// The limit and the increment stay on the stack while the loop runs.
+void Parser::forStatement() {
+    tokens_.next();
+    if (failed())
+        return;
+    const int variable = loopVariable();
+    if (failed())
+        return;
+    tokens_.next();
+    requireEqualSign();
+    expression();
+    if (!failed() && !atKeyword(Keyword::To))
+        fail(ErrorCode::UnexpectedToken);
+    if (failed())
+        return;
+    tokens_.nextValue();
+    const auto slot = static_cast<std::uint16_t>(variable);
+    code_.emit(Opcode::StoreVariable, slot);
+    expression();
+    if (!failed() && atKeyword(Keyword::Step)) {
+        tokens_.nextValue();
+        expression();
+    } else {
+        code_.emit(Opcode::Number, 1.0);
+    }
+    if (failed())
+        return;
+    const std::size_t test = code_.emitLoop(Opcode::ForTest, slot);
+    statements();
+    requireKeyword(Keyword::End);
+    if (failed())
+        return;
+    patch(code_.emitLoop(Opcode::ForStep, slot), test);
+    patch(test, code_.size());
 }
 
 } // namespace
@@ -392,6 +629,23 @@ CompileResult compile(std::u16string_view text, model::Workbook& book,
     }
     try {
         return Parser(text, book, options).run();
+    } catch (const std::bad_alloc&) {
+        model::setError(ErrorCode::OutOfMemory);
+        CompileResult failed;
+        failed.errorOffset = 0;
+        return failed;
+    }
+}
+
+CompileResult compileTask(std::u16string_view text, model::Workbook& book,
+                          const FormulaOrigin& origin, TaskScope& scope) {
+    if (model::errorPending()) {
+        CompileResult refused;
+        refused.errorOffset = 0;
+        return refused;
+    }
+    try {
+        return Parser(text, book, taskOptions(origin, &scope), &scope).runStatements();
     } catch (const std::bad_alloc&) {
         model::setError(ErrorCode::OutOfMemory);
         CompileResult failed;

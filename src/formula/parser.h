@@ -21,6 +21,9 @@ public:
     virtual ~TaskScope() = default;
     virtual int findVariable(std::u16string_view name) const = 0;
     virtual int findTask(std::u16string_view name) const = 0;
+    // A variable comes into existence where the compiler meets its first assignment (or its
+    // first use as a loop variable); answers its index.
+    virtual int addVariable(std::u16string_view name) = 0;
 };
 
 // The characters that end the whole part of a number and that separate arguments.
@@ -54,6 +57,12 @@ struct CompileResult {
 // error, nothing is stored, and the texts the failed compilation put in the pool are released.
 CompileResult compile(std::u16string_view text, model::Workbook& book,
                       const CompileOptions& options);
+
+// Compiles task code: a list of statements (assignments, calls of task functions, task calls,
+// if, while and for) that leaves nothing on the stack. Variables go into the scope as the
+// statements create them. A jump that does not fit its 16-bit offset is code 22.
+CompileResult compileTask(std::u16string_view text, model::Workbook& book,
+                          const FormulaOrigin& origin, TaskScope& scope);
 
 // Compiles into the FormulaPool with one reference; kNoHandle on failure.
 std::int32_t compileToPool(std::u16string_view text, model::Workbook& book,

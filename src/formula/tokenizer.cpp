@@ -18,10 +18,18 @@ Tokenizer::Tokenizer(std::u16string_view text, model::Workbook& book, const Comp
       separators_(options.separators.value_or(regionalSeparators())) {}
 
 void Tokenizer::next() {
+    read(true);
+}
+
+void Tokenizer::nextValue() {
+    read(false);
+}
+
+void Tokenizer::read(bool commentAllowed) {
     token_ = Token{};
     if (model::errorPending())
         return;
-    skipSpaceAndComments();
+    skipSpaceAndComments(commentAllowed);
     tokenStart_ = cursor_.position;
     const char16_t c = cursor_.peek();
     if (cursor_.atEnd()) {
@@ -48,11 +56,11 @@ void Tokenizer::next() {
     }
 }
 
-void Tokenizer::skipSpaceAndComments() {
+void Tokenizer::skipSpaceAndComments(bool commentAllowed) {
     for (;;) {
         while (!cursor_.atEnd() && model::isSpace(cursor_.peek()))
             ++cursor_.position;
-        if (!options_.taskMode || cursor_.peek() != u'\'')
+        if (!commentAllowed || !options_.taskMode || cursor_.peek() != u'\'')
             return;
         while (!cursor_.atEnd() && cursor_.peek() != u'\r' && cursor_.peek() != u'\n')
             ++cursor_.position;

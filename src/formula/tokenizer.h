@@ -48,13 +48,22 @@ public:
 
     // Reads the next token; errors go to the current error.
     void next();
+    // Reads the next token where task code expects a value: a "'" there starts a quoted sheet
+    // name, not a comment.
+    void nextValue();
     const Token& current() const { return token_; }
+    // Reads the text again from an earlier token's start.
+    void rewind(std::size_t position) {
+        cursor_.position = position;
+        next();
+    }
     std::size_t tokenStart() const { return tokenStart_; }
     bool taskMode() const { return options_.taskMode; }
     const CompileOptions& options() const { return options_; }
 
 private:
-    void skipSpaceAndComments();
+    void read(bool commentAllowed);
+    void skipSpaceAndComments(bool commentAllowed);
     void readErrorLiteral();
     bool readOperator();
     void readName();

@@ -216,6 +216,10 @@ void HeadlessHost::setWindowTitle(std::u16string_view text) {
     record("title\t" + field(text));
 }
 
+bool HeadlessHost::confirmBreak(std::u16string_view) {
+    return interruptFlag && *interruptFlag != 0;
+}
+
 // ---- the host in use ------------------------------------------------------------------------
 
 namespace {

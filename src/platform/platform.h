@@ -6,6 +6,7 @@
 
 #include "model/model.h"
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -67,6 +68,11 @@ public:
     virtual bool fullScreen() const = 0;
     virtual void setFullScreen(bool on) = 0;
     virtual void setWindowTitle(std::u16string_view text) = 0;
+    // The poll that lets a long task be interrupted, called about every 100 ms while a task
+    // runs. When the user has asked to interrupt (a tap on the window; SIGINT for the command
+    // line) the host puts the question ("Break task NAME?") and answers whether to stop;
+    // otherwise it answers false at once.
+    virtual bool confirmBreak(std::u16string_view question) = 0;
 };
 
 // The host of the command line and the tests: answers come from one scripted list used in
@@ -116,6 +122,11 @@ public:
     std::deque<std::u16string> answers;
     bool answersRanOut = false;
     bool allowRun = false;
+    // A raised interrupt flag is the user's yes: the command line has no one to ask.
+    bool confirmBreak(std::u16string_view question) override;
+
+    // Set by a signal handler; null when nothing can interrupt.
+    const volatile std::sig_atomic_t* interruptFlag = nullptr;
     std::vector<Call> calls;
     // One line per dialog or device call, texts escaped as one field each.
     std::vector<std::string> transcript;

@@ -5,7 +5,7 @@
 
 #include "display/display.h"
 #include "formula/recalc.h"
-#include "tasks/calling_cell.h"
+#include "tasks/task_runner.h"
 
 #include <algorithm>
 #include <cmath>
@@ -179,8 +179,9 @@ void cellRef(Evaluator& e) {
 
 // The cell the offsets start from: the calling cell of the running task, else the active cell.
 std::pair<int, int> currentCell(const Evaluator& e) {
-    if (const std::optional<tasks::CallingCell>& calling = tasks::callingCell())
-        return {calling->column, calling->row};
+    const tasks::TaskSession* session = tasks::runningSession();
+    if (session && session->callingCell())
+        return {session->callingCell()->column, session->callingCell()->row};
     const model::SheetView& view = activeSheet(e).view();
     return {view.activeColumn, view.activeRow};
 }

@@ -176,3 +176,73 @@ TEST_F(ParsedCodeVerifies, EveryFunctionAtItsArgumentLimits) {
 
 } // namespace
 } // namespace vexa::formula
+
+namespace vexa::formula {
+namespace {
+
+// Variables by name; no tasks.
+class Variables final : public TaskScope {
+public:
+    int findVariable(std::u16string_view name) const override {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (model::equalsIgnoringCase(names[i], name))
+                return static_cast<int>(i);
+        return -1;
+    }
+    int findTask(std::u16string_view) const override { return -1; }
+    int addVariable(std::u16string_view name) override {
+        names.emplace_back(name);
+        return static_cast<int>(names.size() - 1);
+    }
+    std::vector<std::u16string> names;
+};
+
+TEST_F(ParsedCodeVerifies, TaskStatementsAndTheirLoops) {
+    const char* texts[] = {
+        "x=1 y=x+1",
+        "MsgBox(\"a\") Return()",
+        "for i=1 to 3 step -1 for j=i to 5 x=If(j>2, 1) end end",
+        "k=0 while k<3 do k=k+1 if k=2 then Return() elsif k=1 x=1 else x=2 end end",
+        "a=1 if a while a<2 a=a+1 end end for i=1 to 2 end",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        Variables scope;
+        const CompileResult result = compileTask(u16(text), *book, FormulaOrigin{}, scope);
+        ASSERT_TRUE(result.ok()) << static_cast<int>(model::currentError());
+        EXPECT_TRUE(verifyCode(result.code, CodeKind::Task));
+        EXPECT_FALSE(verifyCode(result.code, CodeKind::Formula));
+        releaseCodeContents(result.code);
+    }
+}
+
+TEST(CodeVerifier, TaskLoopsGoBackOnlyToWhereTheyBegan) {
+    constexpr std::uint16_t kVariable = 0;
+    const auto task = [](const Code& code) { return verifyCode(code, CodeKind::Task); };
+    // for v = 1 to 1: ForTest exits past the loop, ForStep goes back to the ForTest.
+    const auto loop = [&](std::int16_t back) {
+        return Block()
+            .number()
+            .emit(Opcode::StoreVariable, kVariable)
+            .number()
+            .number()
+            .emit(Opcode::ForTest, kVariable, std::int16_t{10})
+            .emit(Opcode::ForStep, kVariable, back)
+            .end();
+    };
+    EXPECT_TRUE(task(loop(-5)));
+    EXPECT_FALSE(task(loop(-4))) << "into the ForTest's operands";
+    EXPECT_FALSE(task(loop(-14))) << "onto the limit, at another depth";
+    EXPECT_FALSE(task(loop(-23))) << "before the loop";
+    EXPECT_FALSE(task(Block().number().end())) << "a statement left a value";
+    // while TRUE: a jump back to the condition, at the depth it had there.
+    EXPECT_TRUE(task(Block().boolean().jump(Opcode::JumpIfFalse, 3).jump(Opcode::Jump, -9).end()));
+    EXPECT_FALSE(task(
+        Block().boolean().jump(Opcode::JumpIfFalse, 12).number().jump(Opcode::Jump, -18).end()));
+    EXPECT_FALSE(
+        verify(Block().boolean().jump(Opcode::JumpIfFalse, 3).jump(Opcode::Jump, -9).end()))
+        << "formulas never jump back";
+}
+
+} // namespace
+} // namespace vexa::formula

@@ -150,6 +150,7 @@ public:
         return 0;
     }
     int findTask(std::u16string_view) const override { return -1; }
+    int addVariable(std::u16string_view) override { return 0; }
     mutable char16_t seen = 0;
 };
 

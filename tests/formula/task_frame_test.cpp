@@ -29,6 +29,7 @@ public:
         tasksRun.push_back(index);
         return index < kTaskCount;
     }
+    std::uint32_t checkpoint() override { return 1000; }
 
     double number(int index) { return variable(index)->asDouble(); }
 

@@ -3,7 +3,7 @@
 
 #include "task_function_fixture.h"
 
-#include "tasks/calling_cell.h"
+#include "tasks/events.h"
 
 namespace vexa::task_functions {
 namespace {
@@ -14,10 +14,6 @@ protected:
         TaskFunctionTest::SetUp();
         book->addSheet(u"Data");
         book->addSheet(u"Notes");
-    }
-    void TearDown() override {
-        tasks::setCallingCell(std::nullopt);
-        TaskFunctionTest::TearDown();
     }
 };
 
@@ -64,10 +60,11 @@ TEST_F(SheetFunctions, BuildReferencesFromNumbers) {
 
 // CellRefR counts from the cell that started the task when there is one.
 TEST_F(SheetFunctions, CellRefRStartsFromTheCallingCell) {
-    type("C4", "34");
+    type("C4", "Go#Task:MsgBox(CellRefR(1, 1))");
     type("D5", "45");
-    tasks::setCallingCell(tasks::CallingCell{0, 2, 3});
-    EXPECT_EQ(run("=CellRefR(1, 1)"), "number\t45");
+    tasks::TaskSession session(*book, host);
+    ASSERT_TRUE(tasks::tapCell(session, tasks::CellPlace{0, 2, 3}, tasks::TapPart::Text));
+    EXPECT_EQ(host.transcript, std::vector<std::string>{"msg\t45"});
 }
 
 TEST_F(SheetFunctions, SelAndActiveSheetGiveTheOldStateAndMove) {
