@@ -19,4 +19,10 @@ void addDefaultTasks(model::Workbook& book) {
     }
 }
 
+model::Workbook& createNewWorkbook(int sheetCount) {
+    model::Workbook& book = model::createWorkbook(sheetCount);
+    addDefaultTasks(book);
+    return book;
+}
+
 } // namespace vexa::tasks

@@ -18,4 +18,9 @@ int findTask(const model::Workbook& book, std::u16string_view name);
 // Appends the three default tasks, without code.
 void addDefaultTasks(model::Workbook& book);
 
+// Makes the current workbook a new one as the user gets it: its sheets and the three default
+// tasks. Every new workbook comes from here; a workbook read from a file is made by its reader
+// and holds exactly the file's tasks.
+model::Workbook& createNewWorkbook(int sheetCount = 1);
+
 } // namespace vexa::tasks
