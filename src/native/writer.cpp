@@ -433,7 +433,9 @@ void Writer::writeStyleTables() {
 // of its own tasks has code there is nothing worth keeping, and the file holds no task.
 void Writer::writeTasks() {
     const auto own = [](const model::Task& task) { return !task.global; };
-    const auto ownWithCode = [](const model::Task& task) { return !task.global && task.code; };
+    const auto ownWithCode = [](const model::Task& task) {
+        return !task.global && task.code && !task.code->empty();
+    };
     if (std::ranges::none_of(book_.tasks(), ownWithCode))
         return;
     for (const model::Task& task : book_.tasks() | std::views::filter(own)) {

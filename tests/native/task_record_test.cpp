@@ -105,7 +105,8 @@ TEST_F(TaskRecordTest, WithoutOwnTasksThatHaveCodeTheFileKeepsNoTask) {
     global.global = true;
     const std::vector<std::vector<Task>> lists = {
         {},
-        {makeTask(u"OnFileOpen", std::nullopt, TaskEvent::None), global},
+        {makeTask(u"OnFileOpen", std::nullopt, TaskEvent::None), global,
+         makeTask(u"Blank", u"", TaskEvent::None)},
     };
     for (const auto& tasks : lists) {
         book = &model::createWorkbook(1);
