@@ -1,5 +1,7 @@
 #include "tasks/global_tasks.h"
 
+#include "io/io.h"
+#include "native/native.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +39,7 @@ protected:
         tapped.cells.firstSheet = TaskCells::kEverySheetFirst;
         tapped.cells.lastSheet = TaskCells::kEverySheetLast;
         tapped.cells.range = model::RangeRef{3, 1, 70000 - 65536, 255};
-        book.tasks() = {exported, makeTask(u"Local", TaskEvent::None, false), plain, tapped};
+        book.tasks() = {exported, makeTask(u"Local", TaskEvent::MenuItem, false), plain, tapped};
     }
 
     std::string settingsPath() const { return folder.pathOf("tovi/settings"); }
@@ -128,6 +130,22 @@ TEST_F(GlobalTasks, AStoreWithoutBothValuesOrWithALengthPastTheBlobAddsNoTask) {
     model::Workbook later(1);
     loadGlobalTasks(later, platform::SettingsStore(folder.pathOf("missing/settings")));
     EXPECT_TRUE(later.tasks().empty());
+}
+
+// A file keeps only the workbook's own tasks and reads them back as its own: opening a file
+// and saving the global tasks afterwards stores none of them.
+TEST_F(GlobalTasks, AFilesTasksNeverBecomeGlobal) {
+    io::MemoryStream stream;
+    ASSERT_TRUE(native::writeWorkbook(book, stream));
+    const std::vector<std::uint8_t> bytes(stream.bytes().begin(), stream.bytes().end());
+    model::Workbook& read = model::createWorkbook(0);
+    io::MemoryStream input(bytes);
+    platform::HeadlessHost host;
+    ASSERT_TRUE(native::readStream(read, input, host).ok);
+    ASSERT_EQ(read.tasks().size(), 1U);
+    EXPECT_EQ(read.tasks()[0].name, u"Local");
+    EXPECT_EQ(globalTaskBlob(read), std::u16string(1, u'\0'));
+    model::destroyCurrentWorkbook();
 }
 
 TEST_F(GlobalTasks, AFailingWriteIsIgnored) {
