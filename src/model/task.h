@@ -1,6 +1,7 @@
 #pragma once
-// The workbook's tasks as data: one entry of the ordered task list. What tasks do (storage
-// formats, the language, the driver, the events) lives above the model, in the tasks library.
+// The workbook's tasks as data: one entry of the ordered task list. What tasks do (the
+// settings blob, the language, the driver, the events) lives above the model, in the tasks
+// library; the byte image of the event cells is here because the native file keeps it too.
 
 #include "little_endian.h"
 #include "value.h"
