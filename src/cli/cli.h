@@ -11,6 +11,7 @@ namespace vexa::cli {
 int runEval(int argc, char** argv);
 int runCells(int argc, char** argv);
 int runInfo(int argc, char** argv);
+int runTasks(int argc, char** argv);
 int runConvert(int argc, char** argv);
 int runRun(int argc, char** argv);
 int runCheck(int argc, char** argv);

@@ -120,9 +120,13 @@ bool outputFailed() {
 }
 
 int finishOutput(int status) {
-    errno = 0;
-    std::cout.flush();
-    std::fflush(stdout);
+    // An output longer than the stream's buffer may have failed already: errno still holds
+    // that write's reason, which a flush of the failed stream would not set again.
+    if (!outputFailed()) {
+        errno = 0;
+        std::cout.flush();
+        std::fflush(stdout);
+    }
     if (!outputFailed())
         return status;
     return failure(std::string("cannot write the output: ") + std::strerror(outputError));

@@ -1,5 +1,5 @@
-// The commands that read and write workbook files: cells, info, convert, and the saving of
-// `eval --save`.
+// The commands that read and write workbook files: cells, info, tasks, convert, and the saving
+// of `eval --save`.
 
 #include "cli.h"
 #include "workbook_files.h"
@@ -7,6 +7,9 @@
 #include "engine/eval_session.h"
 #include "formula/printer.h"
 #include "formula/recalc.h"
+#include "platform/settings_store.h"
+#include "tasks/global_tasks.h"
+#include "tasks/task_list.h"
 
 #include <iostream>
 #include <optional>
@@ -169,6 +172,25 @@ void printSheetSummary(const model::Sheet& sheet) {
               << range << '\t' << cells << " cells\t" << formulas << " formulas\n";
 }
 
+std::string escaped(std::u16string_view text) {
+    return model::escapedText(model::utf8FromUtf16(text));
+}
+
+// What a task's event is bound to: the menu item's label, or the cells as reference text.
+std::u16string eventArgument(const model::Workbook& book, const model::Task& task) {
+    switch (task.event) {
+    case model::TaskEvent::None:
+        return {};
+    case model::TaskEvent::MenuItem:
+        return std::u16string(tasks::menuLabel(task));
+    case model::TaskEvent::Tap:
+    case model::TaskEvent::NewValue:
+    case model::TaskEvent::Hold:
+        return tasks::taskCellsText(book, task.cells);
+    }
+    return {};
+}
+
 } // namespace
 
 int runCells(int argc, char** argv) {
@@ -208,6 +230,27 @@ int runInfo(int argc, char** argv) {
     for (int i = 0; i < book.nameCount(); ++i)
         names += book.name(i).code != model::kNoHandle ? 1 : 0;
     std::cout << "names\t" << names << '\n';
+    return 0;
+}
+
+// The file's own tasks, then the global ones of the settings store: the list the workbook
+// holds when a user opens it.
+int runTasks(int argc, char** argv) {
+    FileArguments arguments;
+    if (const int status = parseFileArguments(argc, argv, 1, false, arguments))
+        return status;
+    OpenedWorkbook opened(arguments.paths[0], arguments.password);
+    if (!opened.ok())
+        return failure(opened.problem());
+    model::Workbook& book = opened.workbook();
+    tasks::loadGlobalTasks(book, platform::SettingsStore());
+    for (const model::Task& task : book.tasks()) {
+        std::cout << escaped(task.name) << '\t' << tasks::eventName(task.event) << '\t'
+                  << escaped(eventArgument(book, task)) << '\t' << (task.global ? "global" : "-")
+                  << '\t' << escaped(task.code.value_or(u"")) << '\n';
+        if (outputFailed())
+            break;
+    }
     return 0;
 }
 

@@ -78,6 +78,21 @@ used range and counts of cells and formulas.
   --                 end of the options: the next argument is the file
 )",
             &vexa::cli::runInfo},
+    Command{"tasks", "FILE [--password P|--password-file F]",
+            R"(Lists the tasks of a workbook file, then the global tasks kept in the
+settings store ($XDG_CONFIG_HOME/tovi/settings, else ~/.config/tovi/settings),
+as an opened workbook holds them, one line each:
+NAME<TAB>EVENT<TAB>ARG<TAB>global|-<TAB>CODE. EVENT is none, menu, tap, value or
+hold; ARG is the menu item's label (the menu text, or the name when there is
+none) or the event's cells as a reference, with a sheet prefix unless they
+apply on every sheet. Texts are escaped as by eval. Reading the file runs none
+of its tasks.
+)",
+            R"(  --password P       the password of the file read (at most 19 characters)
+  --password-file F  the same, the first line of file F (- for standard input)
+  --                 end of the options: the next argument is the file
+)",
+            &vexa::cli::runTasks},
     Command{"convert", "IN OUT [--to native] [--password P|--password-file F]",
             R"(Reads IN and writes OUT in the type that --to or OUT's extension gives.
 Native files (.tvf, .vx and any unrecognised extension) are read and written;

@@ -1,6 +1,7 @@
 #include "eval_session.h"
 
 #include "formula/recalc.h"
+#include "tasks/task_list.h"
 
 #include <charconv>
 #include <cstdint>
@@ -24,7 +25,7 @@ std::string textLimitText() {
 
 } // namespace
 
-EvalSession::EvalSession() : book_(&model::createWorkbook(1)) {}
+EvalSession::EvalSession() : book_(&tasks::createNewWorkbook()) {}
 
 EvalSession::~EvalSession() {
     model::destroyCurrentWorkbook();

@@ -1,7 +1,9 @@
 #pragma once
-// The workbook's tasks as data: one entry of the ordered task list. What tasks do (storage
-// formats, the language, the driver, the events) lives above the model, in the tasks library.
+// The workbook's tasks as data: one entry of the ordered task list. What tasks do (the
+// settings blob, the language, the driver, the events) lives above the model, in the tasks
+// library; the byte image of the event cells is here because the native file keeps it too.
 
+#include "little_endian.h"
 #include "value.h"
 
 #include <cstdint>
@@ -37,6 +39,26 @@ struct TaskCells {
         return firstSheet == kEverySheetFirst && lastSheet == kEverySheetLast;
     }
 };
+
+// The byte image of TaskCells that the native task record and the global-task blob share.
+// 0 u8 reserved (0) | 1 u8 workbook | 2 u8 first sheet | 3 u8 last sheet | 4 u16 first row |
+// 6 i16 first column | 8 u16 last row | 10 i16 last column.
+struct TaskCellsRecord {
+    std::uint8_t reserved;
+    std::uint8_t book;
+    std::uint8_t firstSheet;
+    std::uint8_t lastSheet;
+    LeUint16 firstRow;
+    LeInt16 firstColumn;
+    LeUint16 lastRow;
+    LeInt16 lastColumn;
+};
+static_assert(sizeof(TaskCellsRecord) == 12);
+
+TaskCellsRecord taskCellsRecord(const TaskCells& cells);
+// None when set cells lie outside the grid, their corners are out of order, or the sheet
+// span runs backwards; stored data of any bytes cannot make an event look past its cells.
+std::optional<TaskCells> taskCellsFromRecord(const TaskCellsRecord& record);
 
 struct Task {
     std::u16string name; // compared without regard to letter case

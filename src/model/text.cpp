@@ -147,10 +147,10 @@ std::u16string_view withinTextLimit(std::u16string_view text) {
 }
 
 std::u16string_view visibleCellText(std::u16string_view text) {
-    const std::size_t task = text.find(u"#Task:");
+    const std::size_t task = text.find(kCellTaskMarker);
     if (task == std::u16string_view::npos)
         return text;
-    const std::size_t icon = text.find(u"#Icon:");
+    const std::size_t icon = text.find(kCellIconMarker);
     return text.substr(0, icon != std::u16string_view::npos ? icon : task);
 }
 

@@ -56,6 +56,10 @@ constexpr bool isLowSurrogate(char16_t c) {
     return c >= 0xDC00 && c < 0xE000;
 }
 
+// The markers of a cell task inside a cell text: "#Icon:" and one digit, "#Task:" and the code.
+inline constexpr std::u16string_view kCellIconMarker = u"#Icon:";
+inline constexpr std::u16string_view kCellTaskMarker = u"#Task:";
+
 // The part of a cell text that the cell shows and formulas see. A text carrying a cell task
 // ("#Task:" anywhere) shows what stands before its first "#Icon:", or, without an icon,
 // before "#Task:"; any other text is shown whole.

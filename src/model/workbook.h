@@ -166,9 +166,6 @@ public:
     // The task list, in its order.
     std::vector<Task>& tasks() { return tasks_; }
     const std::vector<Task>& tasks() const { return tasks_; }
-    // Task records as read from a native file, kept byte for byte until tasks are built.
-    std::vector<std::vector<std::uint8_t>>& storedTasks() { return storedTasks_; }
-    const std::vector<std::vector<std::uint8_t>>& storedTasks() const { return storedTasks_; }
     void toggleSheetProtection();
     void toggleWorkbookProtection();
     bool modified() const { return modified_; }
@@ -186,7 +183,6 @@ private:
     int codePage_ = kDefaultCodePage;
     bool structureProtected_ = false;
     std::vector<DefinedName> names_;
-    std::vector<std::vector<std::uint8_t>> storedTasks_;
     std::vector<Task> tasks_;
     FileProtection protection_;
     Sheet* active_ = nullptr;

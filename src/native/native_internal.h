@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -156,6 +157,15 @@ struct MergedEntry {
     model::LeUint16 lastColumn;
 };
 
+// Record 25, before its texts.  0 the 12 bytes of event cells | 12 i32 1 when the event is a
+// tap on a cell | 16 i32 1 when it is a menu item; then the counted strings name and menu text,
+// i32 event, counted string code. The two flags say again what the event says; the reader
+// goes by the event.
+struct TaskRecordHead {
+    model::TaskCellsRecord cells;
+    model::LeInt32 tapFlag;
+    model::LeInt32 menuFlag;
+};
 
 static_assert(sizeof(HeaderRecord) == 8);
 static_assert(sizeof(ProtectionRecord) == 16);
@@ -168,6 +178,7 @@ static_assert(sizeof(RowHeader) == 12);
 static_assert(sizeof(ActiveSheetRecord) == 12);
 static_assert(sizeof(PaletteRecord) == 226);
 static_assert(sizeof(MergedEntry) == 8);
+static_assert(sizeof(TaskRecordHead) == 20);
 static_assert(offsetof(HeaderRecord, flags) == 6);
 static_assert(offsetof(ProtectionRecord, storedDigest) == 12);
 static_assert(offsetof(BlockRecord, columns) == 4 && offsetof(BlockRecord, rows) == 6);
@@ -203,6 +214,10 @@ public:
     // u32 byte length with the terminator, then the units and the terminator; an absent
     // (empty) text is a length of 1 and one 0 byte.
     void putCountedString(std::u16string_view text, bool absentWhenEmpty);
+    // Absent for none; a present empty text stays present.
+    void putOptionalCountedString(const std::optional<std::u16string>& text) {
+        putCountedString(text.value_or(std::u16string()), !text.has_value());
+    }
     const std::vector<std::uint8_t>& data() const { return data_; }
 
 private:
@@ -227,6 +242,8 @@ public:
     std::span<const std::uint8_t> takeBytes(std::size_t count);
     std::u16string takeWideString();
     std::u16string takeCountedString();
+    // None for an absent string (a byte length of 1), which a present empty one is not.
+    std::optional<std::u16string> takeOptionalCountedString();
 
     bool ok() const { return ok_; }
     bool atEnd() const { return at_ == data_.size(); }

@@ -127,6 +127,7 @@ private:
     bool readView(RecordData& data);
     bool readPageText(RecordData& data, std::u16string& text);
     bool readSheetState(RecordData& data);
+    bool readTask(RecordData& data);
     bool readColumns(RecordData& data);
     bool readRow(RecordData& data);
     bool readEntry(RecordData& data, Entry& entry);
@@ -243,11 +244,7 @@ bool Reader::dispatch(Record type, RecordData data) {
         book_.setStructureProtected(data.take<std::uint16_t>() == 1);
         return data.ok();
     case Record::Task:
-    {
-        const auto task = data.takeBytes(data.remaining());
-        book_.storedTasks().emplace_back(task.begin(), task.end());
-        return true;
-    }
+        return readTask(data);
     case Record::SheetName: return readSheetName(data);
     case Record::TableCounts: {
         tablesStarted_ = true;
@@ -722,6 +719,26 @@ bool Reader::readPageText(RecordData& data, std::u16string& text) {
         return true;
     text.resize(units);
     std::memcpy(text.data(), data.takeBytes(data.remaining()).data(), units * sizeof(char16_t));
+    return true;
+}
+
+// A pasted block brings cells, never tasks.
+bool Reader::readTask(RecordData& data) {
+    const auto head = data.take<TaskRecordHead>();
+    model::Task task;
+    task.name = data.takeCountedString();
+    task.menuText = data.takeOptionalCountedString();
+    const auto event = data.take<std::int32_t>();
+    task.code = data.takeOptionalCountedString();
+    const std::optional<model::TaskCells> cells = model::taskCellsFromRecord(head.cells);
+    const bool knownEvent =
+        event >= 0 && event <= static_cast<std::int32_t>(model::TaskEvent::Hold);
+    if (!data.ok() || !data.atEnd() || !cells || !knownEvent)
+        return false;
+    task.event = static_cast<model::TaskEvent>(event);
+    task.cells = *cells;
+    if (!block_)
+        book_.tasks().push_back(std::move(task));
     return true;
 }
 

@@ -36,10 +36,14 @@ std::u16string RecordData::takeWideString() {
 }
 
 std::u16string RecordData::takeCountedString() {
+    return takeOptionalCountedString().value_or(std::u16string());
+}
+
+std::optional<std::u16string> RecordData::takeOptionalCountedString() {
     const auto length = take<std::uint32_t>();
     if (length == 1) {
         take<std::uint8_t>();
-        return {};
+        return std::nullopt;
     }
     if (length < sizeof(char16_t) || length % sizeof(char16_t) != 0 || length > remaining()) {
         ok_ = false;

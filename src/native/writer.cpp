@@ -34,6 +34,7 @@
 #include "formula/code.h"
 
 #include <algorithm>
+#include <ranges>
 
 namespace vexa::native {
 namespace {
@@ -428,10 +429,26 @@ void Writer::writeStyleTables() {
     }
 }
 
+// The file keeps the workbook's own tasks: global ones live in the settings store. When none
+// of its own tasks has code there is nothing worth keeping, and the file holds no task.
 void Writer::writeTasks() {
-    for (const std::vector<std::uint8_t>& task : book_.storedTasks()) {
+    const auto own = [](const model::Task& task) { return !task.global; };
+    const auto ownWithCode = [](const model::Task& task) {
+        return !task.global && task.code && !task.code->empty();
+    };
+    if (std::ranges::none_of(book_.tasks(), ownWithCode))
+        return;
+    for (const model::Task& task : book_.tasks() | std::views::filter(own)) {
+        TaskRecordHead head{};
+        head.cells = model::taskCellsRecord(task.cells);
+        head.tapFlag = task.event == model::TaskEvent::Tap ? 1 : 0;
+        head.menuFlag = task.event == model::TaskEvent::MenuItem ? 1 : 0;
         RecordBuilder builder;
-        builder.putBytes(task);
+        builder.put(head);
+        builder.putCountedString(task.name, true);
+        builder.putOptionalCountedString(task.menuText);
+        builder.put(model::LeInt32(static_cast<std::int32_t>(task.event)));
+        builder.putOptionalCountedString(task.code);
         writeBuilt(stream_, Record::Task, builder);
     }
 }

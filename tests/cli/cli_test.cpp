@@ -4,6 +4,7 @@
 #include "engine/eval_session.h"
 #include "native/native.h"
 #include "support/scratch_folder.h"
+#include "tasks/global_tasks.h"
 
 #include <gtest/gtest.h>
 
@@ -191,7 +192,7 @@ TEST(Vexa, HelpAndVersion) {
 // Each command's usage comes from the same table as the general help.
 TEST(Vexa, EachCommandHasItsOwnHelp) {
     const std::string general = vexa("--help").output;
-    for (const char* command : {"eval", "cells", "info", "convert"}) {
+    for (const char* command : {"eval", "cells", "info", "tasks", "convert"}) {
         SCOPED_TRACE(command);
         const Outcome asOption = vexa(std::string(command) + " --help");
         EXPECT_EQ(asOption.status, 0);
@@ -255,6 +256,64 @@ TEST_F(VexaFiles, SheetNamesTextsAndFormulasAreEscaped) {
               "# sheet tab\\there\\nnew\nA1\ttext\tp\\nq\n");
     const std::string info = vexa("info " + file("odd.tvf")).output;
     EXPECT_NE(info.find("\nsheet\ttab\\there\\nnew\tvisible\tA1:A1\t"), std::string::npos) << info;
+}
+
+// The tasks a native file holds, then the global ones of the settings store, one line each.
+TEST_F(VexaFiles, TasksListsTheFilesTasksThenTheGlobalOnes) {
+    using vexa::model::Task;
+    using vexa::model::TaskEvent;
+    {
+        vexa::engine::start(vexa::display::LocaleSettings{});
+        vexa::engine::EvalSession session;
+        vexa::model::Workbook& book = session.workbook();
+        ASSERT_TRUE(book.renameSheet(0, u"My data"));
+        Task menu;
+        menu.name = u"Export";
+        menu.code = u"x=1\r\nMsgBox(\"a\tb\")";
+        menu.event = TaskEvent::MenuItem;
+        menu.menuText = u"Export data";
+        Task tap;
+        tap.name = u"Go";
+        tap.code = u"Sel(D4)";
+        tap.event = TaskEvent::Tap;
+        tap.cells.range = vexa::model::RangeRef{1, 0, 2, 1};
+        Task hold = tap;
+        hold.name = u"Hold";
+        hold.event = TaskEvent::Hold;
+        hold.cells.firstSheet = vexa::model::TaskCells::kEverySheetFirst;
+        hold.cells.lastSheet = vexa::model::TaskCells::kEverySheetLast;
+        Task unnamed = menu;
+        unnamed.name = u"Unnamed";
+        unnamed.menuText.reset();
+        Task global = tap;
+        global.name = u"Everywhere";
+        global.global = true;
+        for (const Task& task : {menu, tap, hold, unnamed, global})
+            book.tasks().push_back(task);
+        vexa::platform::DocumentLock lock;
+        ASSERT_TRUE(vexa::native::saveWorkbook(book, folder.pathOf("tasks.tvf"), lock));
+        vexa::platform::SettingsStore store(folder.pathOf("config/tovi/settings"));
+        vexa::tasks::saveGlobalTasks(book, store);
+    }
+    const std::string defaults = "OnFileOpen\tnone\t\t-\t\n"
+                                 "OnFileClose\tnone\t\t-\t\n"
+                                 "OnSaveData\tnone\t\t-\t\n";
+    const std::string own = "Export\tmenu\tExport data\t-\tx=1\\r\\nMsgBox(\"a\\tb\")\n"
+                            "Go\ttap\t'My data'!A2:B3\t-\tSel(D4)\n"
+                            "Hold\thold\tA2:B3\t-\tSel(D4)\n"
+                            "Unnamed\tmenu\tUnnamed\t-\tx=1\\r\\nMsgBox(\"a\\tb\")\n";
+    const std::string config = folder.pathOf("config");
+    ASSERT_EQ(::setenv("XDG_CONFIG_HOME", config.c_str(), 1), 0);
+    const Outcome listed = vexa("tasks " + file("tasks.tvf"));
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.output,
+              defaults + own + "Everywhere\ttap\t'My data'!A2:B3\tglobal\tSel(D4)\n");
+    const std::string elsewhere = folder.pathOf("elsewhere");
+    ASSERT_EQ(::setenv("XDG_CONFIG_HOME", elsewhere.c_str(), 1), 0);
+    EXPECT_EQ(vexa("tasks " + file("tasks.tvf")).output, defaults + own);
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(vexa("tasks " + file("missing.tvf")).status, 1);
+    EXPECT_EQ(vexa("tasks").status, 2);
 }
 
 // Output that could not be written is a failure, not a listing that silently ends.

@@ -133,7 +133,12 @@ protected:
         book->palette().colours[3] = 0x00123456;
         book->palette().changed = true;
         book->setStructureProtected(true);
-        book->storedTasks().push_back({1, 2, 3, 4, 5});
+        model::Task task;
+        task.name = u"Export";
+        task.code = u"MsgBox(1)";
+        task.event = model::TaskEvent::MenuItem;
+        task.menuText = u"Export data";
+        book->tasks().push_back(task);
         ASSERT_TRUE(setPassword(*book, u"secret", u"secret"));
         ASSERT_FALSE(model::errorPending());
         for (int i = 0; i < static_cast<int>(std::size(kFormulas)); ++i)
@@ -164,7 +169,9 @@ TEST_F(RoundTripTest, EverythingReadsBackAndTheSecondWriteIsByteIdentical) {
     EXPECT_EQ(book->activeSheet()->index(), 2);
     EXPECT_EQ(book->protection().password, u"secret");
     EXPECT_TRUE(book->structureProtected());
-    EXPECT_EQ(book->storedTasks(), (std::vector<std::vector<std::uint8_t>>{{1, 2, 3, 4, 5}}));
+    ASSERT_EQ(book->tasks().size(), 1U);
+    EXPECT_EQ(book->tasks()[0].name, u"Export");
+    EXPECT_EQ(book->tasks()[0].menuText, u"Export data");
     EXPECT_EQ(book->palette().colours[3], 0x00123456u);
 
     EXPECT_EQ(sheet().readCell(0, 0).value, CellValue::number(1.5));
