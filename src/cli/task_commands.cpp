@@ -8,7 +8,9 @@
 #include "formula/cell_entry.h"
 #include "formula/recalc.h"
 #include "formula/reference.h"
+#include "platform/settings_store.h"
 #include "tasks/events.h"
+#include "tasks/global_tasks.h"
 #include "tasks/task_list.h"
 #include "tasks/task_runner.h"
 
@@ -371,7 +373,7 @@ public:
             opened_ = std::make_unique<OpenedWorkbook>(*arguments.file, arguments.password);
             return;
         }
-        tasks::addDefaultTasks(model::createWorkbook(1));
+        tasks::createNewWorkbook();
     }
     RunWorkbook(const RunWorkbook&) = delete;
     RunWorkbook& operator=(const RunWorkbook&) = delete;
@@ -445,8 +447,7 @@ bool runTrigger(tasks::TaskSession& session, const Trigger& trigger) {
             return false;
         if (trigger.kind == TriggerKind::Hold) {
             if (!tasks::holdCell(session, *cell))
-                std::cout << "context-menu\t" << model::escapedText(placeName(book, *cell))
-                          << '\n';
+                std::cout << "context-menu\t" << model::escapedText(placeName(book, *cell)) << '\n';
             return true;
         }
         tasks::tapCell(session, *cell,
@@ -519,6 +520,9 @@ int runRun(int argc, char** argv) {
     model::Workbook& book = workbook.workbook();
     if (const int status = applySetUp(book, arguments))
         return status;
+    // Every workbook gets the stored global tasks, as it would when a user opens it.
+    platform::SettingsStore settings;
+    tasks::loadGlobalTasks(book, settings);
     platform::HeadlessHost host;
     int status = 0;
     host.interruptFlag = &interrupted;
@@ -529,6 +533,8 @@ int runRun(int argc, char** argv) {
         tasks::TaskSession session(book, host, arguments.limits);
         status = runTriggers(session, host, arguments);
     }
+    if (arguments.saveGlobals)
+        tasks::saveGlobalTasks(book, settings);
     // Answers that ran out or were left over mean the script and the tasks disagree.
     if (status != kStoppedStatus && (host.answersRanOut || !host.answers.empty()))
         status = std::max(status, kAnswersMismatchStatus);

@@ -4,6 +4,7 @@
 #include "task_support.h"
 
 #include "formula/recalc.h"
+#include "tasks/cell_task.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,8 +19,6 @@ constexpr double kMaxRowHeightArgument = 100000;
 constexpr double kMaxColumnWidthArgument = 1000000;
 // A row height argument times this is the height the sheet stores.
 constexpr int kRowHeightFactor = 15;
-// Icons 1 to 98 are written into a cell task; 0 means none.
-constexpr int kLastIcon = 98;
 
 void pushEmpty(Evaluator& e) {
     e.pushValue(CellValue::empty());
@@ -255,19 +254,6 @@ void formatPainter(Evaluator& e) {
 }
 
 // ---- CellTask -------------------------------------------------------------------------------
-// The cell-task text: the visible text, "#Icon:" and the icon number for icons 1 to 98, then
-// "#Task:" and the code; without code the visible text alone.
-std::u16string cellTaskText(std::u16string_view text, std::u16string_view code, int icon) {
-    std::u16string composed(text);
-    if (code.empty())
-        return composed;
-    if (icon >= 1 && icon <= kLastIcon)
-        composed += u"#Icon:" + model::decimalText(icon);
-    composed += u"#Task:";
-    composed += code;
-    return composed;
-}
-
 void cellTask(Evaluator& e) {
     const int icon = e.argumentCount() >= 3 ? e.takeInteger() : 0;
     const std::u16string code = e.takeTextCopy();
@@ -279,7 +265,7 @@ void cellTask(Evaluator& e) {
     const int column = sheet.view().activeColumn;
     const int row = sheet.view().activeRow;
     const CellValue value =
-        CellValue::text(model::stringPool().addText(cellTaskText(text, code, icon)));
+        CellValue::text(model::stringPool().addText(tasks::composeCellTask(text, icon, code)));
     sheet.writeCell(column, row, model::Cell{value, sheet.readCell(column, row).style});
     noteChange(book);
     formula::recalculateAfterChange(book);

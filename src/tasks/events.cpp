@@ -1,12 +1,11 @@
 #include "events.h"
 
+#include "cell_task.h"
 #include "task_list.h"
 
 namespace vexa::tasks {
 namespace {
 
-constexpr std::u16string_view kTaskMarker = u"#Task:";
-constexpr std::u16string_view kIconMarker = u"#Icon:";
 // The name a cell task runs under.
 constexpr std::u16string_view kCellTaskName = u"temp";
 
@@ -78,15 +77,14 @@ bool tapCell(TaskSession& session, const CellPlace& place, TapPart part) {
     if (runEventTask(session, model::TaskEvent::Tap, place))
         return true;
     const std::u16string text = storedText(session.workbook(), place);
-    const std::size_t task = text.find(kTaskMarker);
-    if (task == std::u16string::npos)
+    const std::optional<std::u16string_view> code = cellTaskCode(text);
+    if (!code)
         return false;
-    const bool showsIcon = text.find(kIconMarker) != std::u16string::npos;
-    if (showsIcon && part != TapPart::Icon)
+    if (iconOf(text) != kNoIcon && part != TapPart::Icon)
         return false;
     const std::optional<CallingCell> outer = session.callingCell();
     session.setCallingCell(CallingCell{place.sheet, place.column, place.row});
-    session.runCode(kCellTaskName, std::u16string_view(text).substr(task + kTaskMarker.size()));
+    session.runCode(kCellTaskName, *code);
     session.setCallingCell(outer);
     return true;
 }

@@ -143,6 +143,40 @@ TEST_F(VexaRun, OpenAndCloseRunTheirTasks) {
     EXPECT_EQ(run.output, "msg\tbye\nmsg\thello\n");
 }
 
+TEST_F(VexaRun, DialogsTakeTheScriptedAnswers) {
+    const struct {
+        const char* code;
+        const char* answers;
+        const char* output;
+        int status;
+    } cases[] = {
+        {"a=YesNoBox(\"Go?\") MsgBox(a)", "--answer yes", "yesno\tGo?\tyes\nmsg\ttrue\n", 0},
+        {"reply=InputBox(\"Name\",\"x\") MsgBox(reply)", "--answer Ann",
+         "input\tName\tx\tAnn\nmsg\tAnn\n", 0},
+        {"reply=InputBox(\"Name\",\"x\")", "--answer @cancel", "input\tName\tx\t@cancel\n", 0},
+        {"reply=InputBox(\"Name\",\"x\")", "", "input\tName\tx\t@cancel\n", 3},
+        {"MsgBox(1)", "--answer spare", "msg\t1\n", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const Outcome run = runCode(c.code, std::string(c.answers) + " ");
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(run.status, c.status);
+    }
+}
+
+// A task saved as global is there in the next new workbook of the same user.
+TEST_F(VexaRun, GlobalTasksAreKeptForTheNextWorkbook) {
+    const std::string config = "XDG_CONFIG_HOME='" + scratch.pathOf("config") + "' ";
+    const Outcome saved =
+        shell(config + VEXA_BINARY + " run --new " + task("Hello", "MsgBox(\"hello\")") +
+              "--global Hello --save-globals");
+    EXPECT_EQ(saved.status, 0) << saved.output;
+    const Outcome later = shell(config + VEXA_BINARY + " run --new Hello");
+    EXPECT_EQ(later.output, "msg\thello\n");
+    EXPECT_EQ(later.status, 0);
+}
+
 TEST_F(VexaRun, UsageErrors) {
     for (const char* arguments : {"run", "run --new Nobody", "run --new --max-steps x",
                                   "run --new --bogus", "run --new --tap nowhere", "check --new"}) {
