@@ -60,6 +60,27 @@ struct Trigger {
     std::string argument; // the task name, menu label, REF or REF=TEXT
 };
 
+// The options that trigger a run, and whether each takes a value.
+struct TriggerOption {
+    std::string_view option;
+    TriggerKind kind;
+    bool takesValue;
+};
+constexpr TriggerOption kTriggerOptions[] = {
+    {"--run", TriggerKind::Run, true},      {"--open", TriggerKind::Open, false},
+    {"--close", TriggerKind::Close, false}, {"--menu", TriggerKind::Menu, true},
+    {"--tap", TriggerKind::Tap, true},      {"--tap-text", TriggerKind::TapText, true},
+    {"--hold", TriggerKind::Hold, true},    {"--enter", TriggerKind::Enter, true},
+};
+
+const TriggerOption* triggerOption(std::string_view argument) {
+    for (const TriggerOption& entry : kTriggerOptions) {
+        if (entry.option == argument)
+            return &entry;
+    }
+    return nullptr;
+}
+
 struct RunArguments {
     std::optional<std::string> file; // none for --new
     std::optional<std::string> password;
@@ -201,22 +222,9 @@ int parseArguments(int argc, char** argv, bool checking, RunArguments& out) {
             out.saveGlobals = true;
         } else if (argument == "--allow-run") {
             out.allowRun = true;
-        } else if (argument == "--run") {
-            ok = trigger(TriggerKind::Run, true);
-        } else if (argument == "--open") {
-            ok = trigger(TriggerKind::Open, false);
-        } else if (argument == "--close") {
-            ok = trigger(TriggerKind::Close, false);
-        } else if (argument == "--menu") {
-            ok = trigger(TriggerKind::Menu, true);
-        } else if (argument == "--tap") {
-            ok = trigger(TriggerKind::Tap, true);
-        } else if (argument == "--tap-text") {
-            ok = trigger(TriggerKind::TapText, true);
-        } else if (argument == "--hold") {
-            ok = trigger(TriggerKind::Hold, true);
-        } else if (argument == "--enter") {
-            ok = trigger(TriggerKind::Enter, true) && value.find('=') != std::string::npos;
+        } else if (const TriggerOption* entry = triggerOption(argument)) {
+            ok = trigger(entry->kind, entry->takesValue) &&
+                 (entry->kind != TriggerKind::Enter || value.find('=') != std::string::npos);
         } else if (argument.starts_with("--")) {
             return usageError("unknown option " + argument);
         } else if (!haveWorkbook) {

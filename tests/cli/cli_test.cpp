@@ -3,42 +3,28 @@
 #include "engine/engine.h"
 #include "engine/eval_session.h"
 #include "native/native.h"
+#include "support/process.h"
 #include "support/scratch_folder.h"
 #include "tasks/global_tasks.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-struct Outcome {
-    std::string output;
-    int status = -1;
-};
+using vexa::test::Outcome;
 
 // Runs vexa with arguments that the tests write themselves (already quoted for the shell);
 // the output read is what the redirections leave on standard output.
 Outcome vexa(const std::string& arguments, const char* redirections = "2>&1") {
-    const std::string command = std::string(VEXA_BINARY) + " " + arguments + " " + redirections;
-    Outcome run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    std::array<char, 4096> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe))
-        run.output += buffer.data();
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return vexa::test::runShell(std::string(VEXA_BINARY) + " " + arguments + " " + redirections);
 }
 
 TEST(VexaEval, RawResultsAndSetCells) {

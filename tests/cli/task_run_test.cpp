@@ -1,21 +1,16 @@
 // `vexa run` and `vexa check` as other tools see them: tasks written to files, triggers in
 // command-line order, one transcript line per host call and the exit status.
 
+#include "support/process.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
-struct Outcome {
-    std::string output;
-    int status = -1;
-};
+using vexa::test::Outcome;
 
 class VexaRun : public ::testing::Test {
 protected:
@@ -28,16 +23,7 @@ protected:
 
     // Runs a command line (already quoted for the shell); standard error goes with the output.
     static Outcome shell(const std::string& command) {
-        Outcome run;
-        FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-        if (!pipe)
-            return run;
-        std::array<char, 4096> buffer{};
-        while (std::fgets(buffer.data(), buffer.size(), pipe))
-            run.output += buffer.data();
-        const int status = pclose(pipe);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
+        return vexa::test::runShell(command + " 2>&1");
     }
     static Outcome vexa(const std::string& arguments) {
         return shell(std::string(VEXA_BINARY) + " " + arguments);
