@@ -25,8 +25,11 @@ protected:
     static Outcome shell(const std::string& command) {
         return vexa::test::runShell(command + " 2>&1");
     }
-    static Outcome vexa(const std::string& arguments) {
-        return shell(std::string(VEXA_BINARY) + " " + arguments);
+    // vexa with a settings folder of its own, so that no stored global task of the user's
+    // joins the run.
+    Outcome vexa(const std::string& arguments) {
+        return shell("XDG_CONFIG_HOME='" + scratch.pathOf("config") + "' " + VEXA_BINARY + " " +
+                     arguments);
     }
 
     // The output of running the code as the task Job of a new workbook.
@@ -153,14 +156,27 @@ TEST_F(VexaRun, DialogsTakeTheScriptedAnswers) {
 
 // A task saved as global is there in the next new workbook of the same user.
 TEST_F(VexaRun, GlobalTasksAreKeptForTheNextWorkbook) {
-    const std::string config = "XDG_CONFIG_HOME='" + scratch.pathOf("config") + "' ";
     const Outcome saved =
-        shell(config + VEXA_BINARY + " run --new " + task("Hello", "MsgBox(\"hello\")") +
-              "--global Hello --save-globals");
+        vexa("run --new " + task("Hello", "MsgBox(\"hello\")") + "--global Hello --save-globals");
     EXPECT_EQ(saved.status, 0) << saved.output;
-    const Outcome later = shell(config + VEXA_BINARY + " run --new Hello");
+    const Outcome later = vexa("run --new Hello");
     EXPECT_EQ(later.output, "msg\thello\n");
     EXPECT_EQ(later.status, 0);
+}
+
+// Tasks stored in a native file come back with their events and run from their triggers.
+TEST_F(VexaRun, TasksStoredInAFileRunAfterReadingItBack) {
+    const std::string file = "'" + scratch.pathOf("form.tvf") + "'";
+    const Outcome saved = vexa("run --new " + task("OnFileOpen", "MsgBox(\"opened\")") +
+                               task("Export", "MsgBox(\"exported\")") +
+                               "--event Export=menu:Save\\ it --save " + file);
+    ASSERT_EQ(saved.status, 0) << saved.output;
+    EXPECT_EQ(vexa("tasks " + file).output,
+              "OnFileOpen\tnone\t\t-\tMsgBox(\"opened\")\nOnFileClose\tnone\t\t-\t\n"
+              "OnSaveData\tnone\t\t-\t\nExport\tmenu\tSave it\t-\tMsgBox(\"exported\")\n");
+    const Outcome run = vexa("run " + file + " --open --menu 'Save it' --close");
+    EXPECT_EQ(run.output, "msg\topened\nmsg\texported\n");
+    EXPECT_EQ(run.status, 0);
 }
 
 TEST_F(VexaRun, UsageErrors) {
