@@ -272,6 +272,7 @@ private:
     void dispatch(Opcode opcode);
 
     void arithmetic(Opcode opcode);
+    void followActiveSheet();
     bool topTwoArePlainNumbers() {
         return stack_.size() >= regs_->base + 2 && regs_->pendingError < 0 &&
                top().kind == model::ValueKind::Number &&

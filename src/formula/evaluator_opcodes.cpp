@@ -103,6 +103,14 @@ void Evaluator::opCall() {
         }
     }
     callFunction(index, count);
+    followActiveSheet();
+}
+
+// While a task runs, its unqualified references mean the active sheet, which a task function
+// or a called task may have changed: only calls change it, so the origin follows after each.
+void Evaluator::followActiveSheet() {
+    if (regs_->frame && regs_->book->activeSheet())
+        regs_->origin.sheet = regs_->book->activeSheet()->index();
 }
 
 void Evaluator::opValue() {
@@ -520,6 +528,7 @@ void Evaluator::opLoadVariable() {
 void Evaluator::opRunTask() {
     if (!regs_->frame || !regs_->frame->runTask(operand<std::uint16_t>()))
         fail();
+    followActiveSheet();
     endStatement();
 }
 

@@ -179,6 +179,16 @@ TEST_F(VexaRun, TasksStoredInAFileRunAfterReadingItBack) {
     EXPECT_EQ(run.status, 0);
 }
 
+// Unqualified references of a running task mean the active sheet, also after it changed.
+TEST_F(VexaRun, ReferencesFollowTheActiveSheet) {
+    const Outcome run = runCode("InsertSheet(\"Two\") ActiveSheet(\"Two\")\n"
+                                "Set(CellRef(1,1),\"two\") MsgBox(A1)\n"
+                                "ActiveSheet(1) MsgBox(A1)",
+                                "--set A1=one ");
+    EXPECT_EQ(run.output, "msg\ttwo\nmsg\tone\n");
+    EXPECT_EQ(run.status, 0);
+}
+
 TEST_F(VexaRun, UsageErrors) {
     for (const char* arguments : {"run", "run --new Nobody", "run --new --max-steps x",
                                   "run --new --bogus", "run --new --tap nowhere", "check --new"}) {
