@@ -1,5 +1,7 @@
 #include "task_functions.h"
 
+#include "tasks/task_runner.h"
+
 #include "task_support.h"
 
 namespace vexa::task_functions {
@@ -10,6 +12,8 @@ void installTaskFunctions() {
     installViewFunctions();
     installFileFunctions();
     installGoalSeek();
+    // What a task wrote to its text file is on disk once the run has ended.
+    tasks::setRunEndHook(&flushTaskTextFile);
 }
 
 } // namespace vexa::task_functions

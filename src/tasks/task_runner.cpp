@@ -27,6 +27,7 @@ constexpr std::chrono::milliseconds kBreakPollInterval{100};
 constexpr std::size_t kMaxVariables = std::numeric_limits<std::uint16_t>::max();
 
 TaskSession* currentSession = nullptr;
+RunEndHook runEndHook = nullptr;
 
 constexpr std::array<const char*, 5> kStopReasonNames = {"", "max-steps", "timeout", "nesting",
                                                          "interrupted"};
@@ -39,6 +40,10 @@ const char* stopReasonName(StopReason reason) {
 
 TaskSession* runningSession() {
     return currentSession;
+}
+
+void setRunEndHook(RunEndHook hook) {
+    runEndHook = hook;
 }
 
 int activeSheetIndex(const model::Workbook& book) {
@@ -232,8 +237,13 @@ bool TaskSession::runCode(std::u16string_view name, std::u16string_view code) {
     const std::shared_ptr<const CompiledTask> compiled = compiledCode(name, code);
     if (!compiled)
         return false;
-    TaskRun run(*this, compiled, runs_);
-    const bool finished = run.execute();
+    bool finished = false;
+    {
+        TaskRun run(*this, compiled, runs_);
+        finished = run.execute();
+    }
+    if (runs_.empty() && runEndHook)
+        runEndHook();
     if (stop_ != StopReason::None)
         return false;
     // A stack overflow or an invalid instruction is no silent end: the user is told.

@@ -107,6 +107,11 @@ private:
 // workbook, host and calling cell through it.
 TaskSession* runningSession();
 
+// What the layers above want done when a trigger's run has ended, nested runs included (the
+// task functions write out the task's text file there). Null for nothing.
+using RunEndHook = void (*)();
+void setRunEndHook(RunEndHook hook);
+
 // The index of the active sheet; task code compiles and runs with its row 0, column 0 as the
 // origin, so that relative references in task code behave as absolute ones.
 int activeSheetIndex(const model::Workbook& book);

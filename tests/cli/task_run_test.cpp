@@ -174,6 +174,8 @@ TEST_F(VexaRun, TasksStoredInAFileRunAfterReadingItBack) {
     EXPECT_EQ(vexa("tasks " + file).output,
               "OnFileOpen\tnone\t\t-\tMsgBox(\"opened\")\nOnFileClose\tnone\t\t-\t\n"
               "OnSaveData\tnone\t\t-\t\nExport\tmenu\tSave it\t-\tMsgBox(\"exported\")\n");
+    EXPECT_EQ(vexa("cells " + file).output.find("msg"), std::string::npos)
+        << "reading a file runs none of its tasks";
     const Outcome run = vexa("run " + file + " --open --menu 'Save it' --close");
     EXPECT_EQ(run.output, "msg\topened\nmsg\texported\n");
     EXPECT_EQ(run.status, 0);

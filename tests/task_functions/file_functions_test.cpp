@@ -2,6 +2,8 @@
 
 #include "task_function_fixture.h"
 
+#include "tasks/task_runner.h"
+
 #include "support/scratch_folder.h"
 
 namespace vexa::task_functions {
@@ -67,10 +69,10 @@ TEST_F(FileFunctions, ReadLnReadsWhatWriteLnWrote) {
     EXPECT_EQ(bytes.size(), 2u + 2 * (13 + 2 + 2 + 2));
 }
 
-TEST_F(FileFunctions, FlushingWritesWhatIsBufferedAndKeepsTheFileOpen) {
-    run("=OpenText(\"kept.txt\")");
-    run("=WriteLn(\"one\")");
-    flushTaskTextFile();
+// The end of a run writes out what the task wrote, and the file stays open for the next run.
+TEST_F(FileFunctions, ARunWritesItsTextFileOutAtItsEndAndKeepsItOpen) {
+    tasks::TaskSession session(*book, host);
+    ASSERT_TRUE(session.runCode(u"job", u"OpenText(\"kept.txt\") WriteLn(\"one\")"));
     EXPECT_EQ(test::fileBytes(folder.pathOf("kept.txt")).size(), 2u + 2 * 5);
     EXPECT_EQ(run("=WriteLn(\"two\")"), "empty\t");
     closeTaskTextFile();
