@@ -34,7 +34,6 @@
 #include "formula/code.h"
 
 #include <algorithm>
-#include <ranges>
 
 namespace vexa::native {
 namespace {
@@ -432,13 +431,14 @@ void Writer::writeStyleTables() {
 // The file keeps the workbook's own tasks: global ones live in the settings store. When none
 // of its own tasks has code there is nothing worth keeping, and the file holds no task.
 void Writer::writeTasks() {
-    const auto own = [](const model::Task& task) { return !task.global; };
     const auto ownWithCode = [](const model::Task& task) {
         return !task.global && task.code && !task.code->empty();
     };
     if (std::ranges::none_of(book_.tasks(), ownWithCode))
         return;
-    for (const model::Task& task : book_.tasks() | std::views::filter(own)) {
+    for (const model::Task& task : book_.tasks()) {
+        if (task.global)
+            continue;
         TaskRecordHead head{};
         head.cells = model::taskCellsRecord(task.cells);
         head.tapFlag = task.event == model::TaskEvent::Tap ? 1 : 0;
