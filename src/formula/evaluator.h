@@ -32,6 +32,10 @@ using FunctionHandler = void (*)(Evaluator&);
 // without a handler gives the error Name.
 void setFunctionHandler(int index, FunctionHandler handler);
 FunctionHandler functionHandler(int index);
+// The same for a function named by its identifier, as the handler libraries install theirs.
+inline void install(FunctionId id, FunctionHandler handler) {
+    setFunctionHandler(static_cast<int>(id), handler);
+}
 
 // A reference as functions receive it.
 struct Reference {

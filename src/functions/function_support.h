@@ -13,9 +13,7 @@ using model::CellValue;
 using model::ErrorValue;
 using model::ValueKind;
 
-inline void install(FunctionId id, formula::FunctionHandler handler) {
-    formula::setFunctionHandler(static_cast<int>(id), handler);
-}
+using formula::install;
 
 // The top argument reduced to one value and owned by the caller: an Integer becomes a Number
 // and an Error value becomes pending.

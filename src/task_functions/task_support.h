@@ -15,9 +15,7 @@ using model::CellValue;
 using model::ErrorValue;
 using model::ValueKind;
 
-inline void install(FunctionId id, formula::FunctionHandler handler) {
-    formula::setFunctionHandler(static_cast<int>(id), handler);
-}
+using formula::install;
 
 inline int activeSheetIndex(const Evaluator& e) {
     return e.workbook().activeSheet()->index();

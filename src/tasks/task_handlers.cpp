@@ -10,6 +10,7 @@ namespace {
 
 using formula::Evaluator;
 using formula::FunctionId;
+using formula::install;
 
 void returnFromTask(Evaluator& e) {
     e.endTask();
@@ -28,10 +29,6 @@ void runTaskByName(Evaluator& e) {
             e.endTask();
     }
     e.pushValue(model::CellValue::empty());
-}
-
-void install(FunctionId id, formula::FunctionHandler handler) {
-    formula::setFunctionHandler(static_cast<int>(id), handler);
 }
 
 } // namespace
