@@ -1,0 +1,26 @@
+#pragma once
+// The hidden data sheet that carries a workbook's tasks through Excel and Pocket Excel files:
+// a sheet named "#VexaData#" whose text cells hold, from row 4 on, one task per row (name,
+// event, event argument, code in pieces of 250 characters). It is never part of the workbook
+// in memory.
+
+#include "model/model.h"
+
+#include <string_view>
+
+namespace vexa::excel {
+
+inline constexpr std::u16string_view kDataSheetName = u"#VexaData#";
+
+// Turns the data sheet's text cells, given in file order, back into tasks of the workbook.
+class DataSheetDecoder {
+public:
+    explicit DataSheetDecoder(model::Workbook& book) : book_(book) {}
+    void decodeCell(int column, int row, std::u16string_view text);
+
+private:
+    model::Workbook& book_;
+    model::Task* current_ = nullptr;
+};
+
+} // namespace vexa::excel

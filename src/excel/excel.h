@@ -1,0 +1,35 @@
+#pragma once
+// Excel workbooks (.xls): BIFF5 and BIFF8 record streams inside compound files.
+
+#include "biff.h"
+
+#include "io/io.h"
+#include "model/model.h"
+#include "platform/platform.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vexa::excel {
+
+struct ReadResult {
+    bool ok = false;
+    // A converted formula carried Excel's volatile flag: the caller recalculates.
+    bool needsRecalculation = false;
+};
+
+// Reads a workbook stream from its first record into a workbook made without sheets. The
+// version comes from the first BOF record; the stream's name decides only when the BOF names
+// neither BIFF5 nor BIFF8. Failures leave their code pending (38 for an encrypted file).
+ReadResult readWorkbookStream(model::Workbook& book, io::ByteStream& stream,
+                              BiffVersion streamVersion);
+
+// Reads a whole .xls file from its bytes' stream: the compound file, its "Workbook" or
+// "Book" stream (code 40 when it has neither), then the records.
+ReadResult readExcelFile(model::Workbook& book, io::ByteStream& container, std::uint64_t size);
+
+// Replaces the current workbook by the file's content and takes a shared document lock on
+// it. On failure the code is pending and the current workbook is a new empty one.
+ReadResult openWorkbook(const std::string& path, platform::DocumentLock& lock);
+
+} // namespace vexa::excel

@@ -1,0 +1,55 @@
+#pragma once
+// Excel formula token strings and the program's byte code: the three dialects (BIFF8, BIFF5
+// and Pocket Excel), Excel's table of built-in functions, and the conversion of a token string
+// into code. A formula holding anything outside the supported set is not converted at all.
+
+#include "io/code_page.h"
+#include "model/value.h"
+
+#include <cstdint>
+#include <span>
+
+namespace vexa::excel {
+
+enum class TokenDialect : std::uint8_t { Biff8, Biff5, PocketExcel };
+
+// One entry of a BIFF8 workbook's extern-sheet table: which book (a SUPBOOK number while a
+// file is read) and which sheets a 3-D reference means.
+struct ExternSheet {
+    std::uint16_t book = 0;
+    std::uint16_t firstSheet = 0;
+    std::uint16_t lastSheet = 0;
+};
+
+// What converting a file's tokens needs to know of the file besides the tokens.
+struct TokenSource {
+    TokenDialect dialect = TokenDialect::Biff8;
+    // BIFF8 3-D references: the extern-sheet table, and for each SUPBOOK number the index of
+    // its ExternalBook in the workbook (-1: a book that holds no cells, such as add-ins).
+    std::span<const ExternSheet> externSheets;
+    std::span<const int> externalBookOfSupbook;
+    // For each NAME record of the file in order, the index of its defined name in the
+    // workbook; -1 for a name that was not kept.
+    std::span<const int> nameIndices;
+    // The position of the hidden data sheet among the file's sheets; -1 when there is none.
+    // The sheets after it sit one place further forward in the workbook.
+    int dataSheetPosition = -1;
+    // The code page of BIFF5 string constants.
+    const io::CodePage* codePage = nullptr;
+};
+
+struct ConvertedFormula {
+    // A FormulaPool handle holding one reference; model::kNoHandle when the tokens are not
+    // supported or malformed.
+    std::int32_t code = model::kNoHandle;
+    // The tokens carried Excel's volatile attribute.
+    bool isVolatile = false;
+};
+
+// Converts a token string with the formula's cell as origin (zeros for names and validation
+// formulas). Relative references of shared formulas (ptgRefN, ptgAreaN) are taken as the
+// offsets they are. Leaves the error code as it found it.
+ConvertedFormula readFormulaTokens(std::span<const std::uint8_t> tokens,
+                                   const model::FormulaOrigin& origin, const TokenSource& source);
+
+} // namespace vexa::excel
