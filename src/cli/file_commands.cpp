@@ -25,6 +25,7 @@ struct FileArguments {
     std::optional<std::string> to;
     bool raw = false;
     bool formulas = false;
+    bool recalc = false;
 };
 
 // Reads the options a file command accepts; answers 0 or the status of a usage error.
@@ -55,6 +56,8 @@ int parseFileArguments(int argc, char** argv, std::size_t paths, bool sheetOptio
             out.raw = true;
         } else if (sheetOptions && argument == "--formulas") {
             out.formulas = true;
+        } else if (sheetOptions && argument == "--recalc") {
+            out.recalc = true;
         } else if (!sheetOptions && paths == 2 && argument == "--to") {
             if (!value(out.to))
                 return usageError("--to needs a type");
@@ -200,6 +203,8 @@ int runCells(int argc, char** argv) {
     OpenedWorkbook opened(arguments.paths[0], arguments.password);
     if (!opened.ok())
         return failure(opened.problem());
+    if (arguments.recalc)
+        opened.recalculate();
     model::Workbook& book = opened.workbook();
     const auto sheets = chosenSheets(book, arguments.sheet);
     if (!sheets)
@@ -221,7 +226,7 @@ int runInfo(int argc, char** argv) {
     if (!opened.ok())
         return failure(opened.problem());
     model::Workbook& book = opened.workbook();
-    std::cout << "type\t" << fileTypeName(model::FileType::Native) << '\n';
+    std::cout << "type\t" << fileTypeName(book.fileType()) << '\n';
     std::cout << "password\t" << (book.protection().password.empty() ? "no" : "yes") << '\n';
     std::cout << "sheets\t" << book.sheetCount() << '\n';
     for (int i = 0; i < book.sheetCount(); ++i)

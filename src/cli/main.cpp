@@ -54,21 +54,25 @@ written as \\, \t, \n or \r.
   --                 end of the options: every later argument is a formula
 )",
             &vexa::cli::runEval},
-    Command{"cells", "FILE [--sheet NAME|N] [--raw] [--formulas] [--password P|--password-file F]",
-            R"(Lists the non-empty cells of a workbook file, one "REF<TAB>KIND<TAB>VALUE" line
+    Command{
+        "cells",
+        "FILE [--sheet NAME|N] [--raw] [--formulas] [--recalc] [--password P|--password-file F]",
+        R"(Lists the non-empty cells of a workbook file, one "REF<TAB>KIND<TAB>VALUE" line
 each (the display text as VALUE unless --raw; the formula added after another
 tab with --formulas), every sheet after a "# sheet NAME" line unless --sheet
 names one by name or number (from 1). Texts and sheet names are escaped as by
-eval.
+eval. Native (.tvf) and Excel (.xls) files are read. A file shows the results
+stored in it, unless its formulas call a volatile function or --recalc is given.
 )",
-            R"(  --sheet NAME|N     list only that sheet
+        R"(  --sheet NAME|N     list only that sheet
   --raw              print KIND<TAB>VALUE instead of the display text
   --formulas         add each formula's text after another tab
+  --recalc           recalculate every formula after loading
   --password P       the password of the file read (at most 19 characters)
   --password-file F  the same, the first line of file F (- for standard input)
   --                 end of the options: the next argument is the file
 )",
-            &vexa::cli::runCells},
+        &vexa::cli::runCells},
     Command{"info", "FILE [--password P|--password-file F]",
             R"(Describes a workbook file: its type and, for each sheet, its name, state,
 used range and counts of cells and formulas.

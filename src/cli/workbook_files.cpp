@@ -3,8 +3,10 @@
 #include "cli.h"
 
 #include "engine/eval_session.h"
+#include "excel/excel.h"
 #include "formula/recalc.h"
 #include "native/native.h"
+#include "tasks/task_list.h"
 
 #include <array>
 #include <cstdint>
@@ -29,12 +31,25 @@ constexpr std::array<std::pair<model::FileType, const char*>, 9> kTypeNames = {{
 
 OpenedWorkbook::OpenedWorkbook(const std::string& path,
                                const std::optional<std::string>& password) {
-    const model::FileType type = io::fileTypeForPath(model::utf16FromUtf8(path));
-    if (type != model::FileType::Native) {
-        problem_ = "cannot open '" + path + "': reading " + fileTypeName(type) +
+    switch (io::fileTypeForPath(model::utf16FromUtf8(path))) {
+    case model::FileType::Native:
+        openNative(path, password);
+        return;
+    case model::FileType::Excel95:
+    case model::FileType::Excel97:
+    case model::FileType::ExcelLink:
+        openExcel(path);
+        return;
+    default:
+        problem_ = "cannot open '" + path + "': reading " +
+                   fileTypeName(io::fileTypeForPath(model::utf16FromUtf8(path))) +
                    " files is not supported yet";
         return;
     }
+}
+
+void OpenedWorkbook::openNative(const std::string& path,
+                                const std::optional<std::string>& password) {
     if (password)
         host_.passwordAnswers.push_back(model::utf16FromUtf8(*password));
     model::clearError();
@@ -45,6 +60,30 @@ OpenedWorkbook::OpenedWorkbook(const std::string& path,
         return;
     }
     reportWarnings();
+    if (result.needsRecalculation)
+        recalculate();
+}
+
+// An Excel file holds no tasks unless it carries the data sheet; without any, the workbook
+// gets the default ones a new workbook has.
+void OpenedWorkbook::openExcel(const std::string& path) {
+    model::clearError();
+    const std::int64_t cutsBefore = model::stringPool().cutCount();
+    const excel::ReadResult result = excel::openWorkbook(path, lock_);
+    ok_ = result.ok;
+    if (!ok_) {
+        problem_ = fileProblem("open", path);
+        return;
+    }
+    const std::int64_t cuts = model::stringPool().cutCount() - cutsBefore;
+    if (cuts > 0)
+        warning(std::to_string(cuts) + " text(s) of the file cut to " + engine::textLimitText() +
+                " characters");
+    if (result.cellsOutsideGrid > 0)
+        warning(std::to_string(result.cellsOutsideGrid) +
+                " cell(s) beyond the last column left out");
+    if (workbook().tasks().empty())
+        tasks::addDefaultTasks(workbook());
     if (result.needsRecalculation)
         recalculate();
 }

@@ -22,11 +22,13 @@ public:
     bool ok() const { return ok_; }
     const std::string& problem() const { return problem_; }
     model::Workbook& workbook() const { return *model::currentWorkbook(); }
+    // Recalculates every formula; a text a formula cut is reported as a warning.
+    void recalculate() const;
 
 private:
+    void openNative(const std::string& path, const std::optional<std::string>& password);
+    void openExcel(const std::string& path);
     void reportWarnings() const;
-    // Recalculates after loading; a text a formula cut is reported as a warning.
-    void recalculate() const;
 
     platform::HeadlessHost host_;
     platform::DocumentLock lock_;

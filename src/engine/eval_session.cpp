@@ -17,12 +17,6 @@ std::string numberText(double value) {
     return std::string(digits, end);
 }
 
-// The limit as the user reads it, with a thousands separator: "32,764".
-std::string textLimitText() {
-    const std::string digits = std::to_string(model::kMaxTextLength);
-    return digits.substr(0, digits.size() - 3) + "," + digits.substr(digits.size() - 3);
-}
-
 } // namespace
 
 EvalSession::EvalSession() : book_(&tasks::createNewWorkbook()) {}
@@ -116,6 +110,12 @@ EvalOutput EvalSession::evaluate(std::u16string_view text, formula::CellPosition
     formula::recalculate(*book_);
     noteFormulaCuts(cutsBefore);
     return output;
+}
+
+// The limit as the user reads it, with a thousands separator: "32,764".
+std::string textLimitText() {
+    const std::string digits = std::to_string(model::kMaxTextLength);
+    return digits.substr(0, digits.size() - 3) + "," + digits.substr(digits.size() - 3);
 }
 
 std::string formulaTextCutWarning() {

@@ -55,6 +55,8 @@ private:
 
 // What the user is told when a formula cut a text to the limit.
 std::string formulaTextCutWarning();
+// The text limit as the user reads it, with a thousands separator: "32,764".
+std::string textLimitText();
 
 // A value as `vexa eval --raw` prints it: KIND, a tab, VALUE (a text escaped).
 std::string rawValueText(const model::CellValue& value);

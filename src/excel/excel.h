@@ -16,6 +16,10 @@ struct ReadResult {
     bool ok = false;
     // A converted formula carried Excel's volatile flag: the caller recalculates.
     bool needsRecalculation = false;
+    // The version the records were read in: a file keeps it when it is saved again.
+    BiffVersion version = BiffVersion::Biff8;
+    // Cells beyond the grid's last column, left out.
+    int cellsOutsideGrid = 0;
 };
 
 // Reads a workbook stream from its first record into a workbook made without sheets. The
