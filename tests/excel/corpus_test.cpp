@@ -1,0 +1,315 @@
+// Every readable Excel file of the shared corpus against the values another program exported
+// from it: one CSV of raw values per sheet. Numbers are compared as numbers, error texts are
+// mapped, and in files with the 1904 date system a date is the exported serial + 1462.
+
+#include "excel/excel.h"
+
+#include "engine/engine.h"
+#include "formula/code.h"
+#include "formula/function_table.h"
+#include "formula/reference.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace vexa::excel {
+namespace {
+
+namespace fs = std::filesystem;
+using model::CellValue;
+using model::ValueKind;
+
+const fs::path kCorpus = fs::path(VEXA_SHARED_DIR) / "corpus";
+
+// Files that still disagree with the export, and why; each must really disagree.
+const std::map<std::string, std::string> kKnownDisagreements = {};
+
+// Files the export could not read either: encrypted workbooks.
+bool isEncrypted(const std::string& features) {
+    return features.find(" encrypted") != std::string::npos;
+}
+
+struct ManifestRow {
+    std::string features;
+};
+
+std::map<std::string, ManifestRow> readManifest() {
+    std::map<std::string, ManifestRow> rows;
+    std::ifstream in(kCorpus / "MANIFEST.tsv");
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::stringstream split(line);
+        std::string field;
+        while (std::getline(split, field, '\t'))
+            fields.push_back(field);
+        if (fields.size() >= 9)
+            rows[fields[0]] = ManifestRow{" " + fields[8] + " "};
+    }
+    return rows;
+}
+
+using CsvRow = std::vector<std::string>;
+
+// RFC 4180 fields: quoted fields may hold commas, doubled quotes and line breaks.
+std::vector<CsvRow> readCsv(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::vector<CsvRow> rows;
+    CsvRow row;
+    std::string field;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            row.push_back(std::move(field));
+            field.clear();
+        } else if (c == '\n') {
+            row.push_back(std::move(field));
+            field.clear();
+            rows.push_back(std::move(row));
+            row.clear();
+        } else if (c != '\r') {
+            field += c;
+        }
+    }
+    if (!field.empty() || !row.empty()) {
+        row.push_back(std::move(field));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::map<int, std::string> readSheetNames(const fs::path& folder) {
+    std::map<int, std::string> names;
+    std::ifstream in(folder / "sheets.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const auto tab = line.find('\t');
+        if (tab != std::string::npos)
+            names[std::stoi(line.substr(0, tab))] = line.substr(tab + 1);
+    }
+    return names;
+}
+
+std::optional<double> numberOf(const std::string& text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+bool closeEnough(double expected, double got) {
+    return std::abs(expected - got) <= 1e-9 * std::max(1.0, std::abs(expected));
+}
+
+const std::map<std::string, model::ErrorValue> kErrorTexts = {
+    {"#NULL!", model::ErrorValue::Null}, {"#DIV/0!", model::ErrorValue::Div0},
+    {"#VALUE!", model::ErrorValue::Val}, {"#REF!", model::ErrorValue::Ref},
+    {"#NAME?", model::ErrorValue::Name}, {"#NUM!", model::ErrorValue::Num},
+    {"#N/A", model::ErrorValue::NA}};
+
+// What the exporter gives for a value.
+bool agrees(const std::string& expected, const CellValue& got, bool dates1904) {
+    switch (got.kind) {
+    case ValueKind::Empty:
+        return expected.empty();
+    case ValueKind::Text:
+        return expected == model::utf8FromUtf16(model::stringPool().text(got.asInteger()));
+    case ValueKind::Boolean:
+        return expected == (got.asInteger() != 0 ? "TRUE" : "FALSE");
+    case ValueKind::Error: {
+        const auto known = kErrorTexts.find(expected);
+        return known != kErrorTexts.end() && static_cast<int>(known->second) == got.asInteger();
+    }
+    case ValueKind::Number:
+    case ValueKind::DateTime: {
+        const auto number = numberOf(expected);
+        if (!number)
+            return false;
+        const double shift = dates1904 && got.kind == ValueKind::DateTime ? 1462.0 : 0.0;
+        return closeEnough(*number + shift, got.asDouble()) || closeEnough(*number, got.asDouble());
+    }
+    default:
+        return false;
+    }
+}
+
+// The exporter recomputed volatile and run-time calls (today's date, random numbers, text
+// made into references) and has no result for functions it lacks: such cells are compared
+// with nothing.
+bool exportRecomputed(const model::Sheet& sheet, int column, int row, const std::string& expected) {
+    const model::Formula* formula = sheet.formulaAt(column, row);
+    if (!formula)
+        return false;
+    if (expected == "#NAME?")
+        return true;
+    const auto code = model::formulaPool().code(formula->code);
+    bool recomputed = false;
+    formula::walkCode(code, [&](formula::Opcode opcode, std::size_t at) {
+        if (opcode == formula::Opcode::Call) {
+            const auto function = formula::readOperand<std::uint16_t>(code, at + 1);
+            recomputed =
+                recomputed || formula::functionReads(function) != formula::FunctionReads::Inputs;
+        }
+    });
+    return recomputed;
+}
+
+struct SheetReport {
+    int disagreements = 0;
+    std::string first;
+};
+
+void compareSheet(const model::Sheet& sheet, const std::vector<CsvRow>& expected, bool dates1904,
+                  SheetReport& report) {
+    const int lastRow = std::max<int>(static_cast<int>(expected.size()) - 1, sheet.lastRowIndex());
+    for (int row = 0; row <= lastRow && row < model::kRowCount; ++row) {
+        const CsvRow empty;
+        const CsvRow& line = row < static_cast<int>(expected.size())
+                                 ? expected[static_cast<std::size_t>(row)]
+                                 : empty;
+        const int lastColumn =
+            std::max<int>(static_cast<int>(line.size()) - 1, sheet.lastNonBlankColumn(row));
+        for (int column = 0; column <= lastColumn && column < model::kColumnCount; ++column) {
+            const std::string want = column < static_cast<int>(line.size())
+                                         ? line[static_cast<std::size_t>(column)]
+                                         : std::string();
+            CellValue got;
+            sheet.valueAt(column, row, got);
+            if (agrees(want, got, dates1904) || exportRecomputed(sheet, column, row, want))
+                continue;
+            if (report.disagreements++ == 0) {
+                std::u16string text;
+                sheet.textAt(column, row, text);
+                report.first = model::utf8FromUtf16(sheet.name()) + "!" +
+                               model::utf8FromUtf16(formula::columnLetters(column)) +
+                               std::to_string(row + 1) + ": expected '" + want + "', got '" +
+                               model::utf8FromUtf16(text) + "'";
+            }
+        }
+    }
+}
+
+// The first disagreement of a file, or nothing when every sheet agrees.
+std::optional<std::string> disagreementOf(const std::string& relative, bool dates1904) {
+    platform::DocumentLock lock;
+    model::clearError();
+    const ReadResult result = openWorkbook((kCorpus / "xls" / relative).string(), lock);
+    if (!result.ok) {
+        const std::string message = model::errorText(model::currentError());
+        model::clearError();
+        return "not read: " + message;
+    }
+    const model::Workbook& book = *model::currentWorkbook();
+    const fs::path folder = kCorpus / "expected" / relative;
+    int disagreements = 0;
+    std::string first;
+    for (const auto& [index, name] : readSheetNames(folder)) {
+        const int sheet = const_cast<model::Workbook&>(book).findSheet(model::utf16FromUtf8(name));
+        if (sheet < 0) {
+            if (name == "#VexaData#")
+                continue;
+            return "no sheet '" + name + "'";
+        }
+        SheetReport report;
+        compareSheet(book.sheet(sheet),
+                     readCsv(folder / ("sheet" + std::to_string(index) + ".raw.csv")), dates1904,
+                     report);
+        if (report.disagreements > 0 && disagreements == 0)
+            first = report.first;
+        disagreements += report.disagreements;
+    }
+    if (disagreements == 0)
+        return std::nullopt;
+    return std::to_string(disagreements) + " cell(s), first " + first;
+}
+
+class CorpusTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { engine::start(display::LocaleSettings{}); }
+    void TearDown() override { model::destroyCurrentWorkbook(); }
+};
+
+TEST_F(CorpusTest, EveryReadableFileAgreesWithTheExportedValues) {
+    if (!fs::exists(kCorpus))
+        GTEST_SKIP() << "no shared corpus at " << kCorpus;
+    const auto manifest = readManifest();
+    int files = 0;
+    std::set<std::string> disagreeing;
+    for (const auto& [relative, row] : manifest) {
+        const bool excel =
+            relative.rfind("xls/biff5/", 0) == 0 || relative.rfind("xls/biff8/", 0) == 0;
+        if (!excel || isEncrypted(row.features))
+            continue;
+        ++files;
+        const std::string inside = relative.substr(4);
+        const auto problem =
+            disagreementOf(inside, row.features.find(" dates1904 ") != std::string::npos);
+        if (!problem)
+            continue;
+        disagreeing.insert(inside);
+        EXPECT_TRUE(kKnownDisagreements.contains(inside)) << inside << ": " << *problem;
+    }
+    for (const auto& [file, reason] : kKnownDisagreements)
+        EXPECT_TRUE(disagreeing.contains(file)) << file << " agrees now; take it off the list";
+    EXPECT_GT(files, 120);
+}
+
+// Files older than Excel 5 are not compound files; encrypted ones need a password.
+TEST_F(CorpusTest, OldAndEncryptedFilesAreRefusedWithTheirMessages) {
+    if (!fs::exists(kCorpus))
+        GTEST_SKIP() << "no shared corpus at " << kCorpus;
+    for (const auto& [relative, row] : readManifest()) {
+        const bool old = relative.rfind("xls/old/", 0) == 0;
+        const bool encrypted = isEncrypted(row.features) && relative.rfind("xls/broken/", 0) != 0;
+        if (!old && !encrypted)
+            continue;
+        platform::DocumentLock lock;
+        model::clearError();
+        EXPECT_FALSE(openWorkbook((kCorpus / relative).string(), lock).ok) << relative;
+        EXPECT_EQ(model::currentError(),
+                  old ? model::ErrorCode::NotExcelWorkbook : model::ErrorCode::PasswordProtected)
+            << relative;
+        model::clearError();
+    }
+}
+
+// Broken files fail or read; they never crash.
+TEST_F(CorpusTest, BrokenFilesAreRefusedOrReadWithoutHarm) {
+    if (!fs::exists(kCorpus))
+        GTEST_SKIP() << "no shared corpus at " << kCorpus;
+    for (const auto& entry : fs::directory_iterator(kCorpus / "xls" / "broken")) {
+        platform::DocumentLock lock;
+        model::clearError();
+        const ReadResult result = openWorkbook(entry.path().string(), lock);
+        EXPECT_EQ(result.ok, !model::errorPending()) << entry.path();
+        EXPECT_GE(model::currentWorkbook()->sheetCount(), 1) << entry.path();
+        model::clearError();
+    }
+}
+
+} // namespace
+} // namespace vexa::excel
