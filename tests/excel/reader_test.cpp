@@ -1,0 +1,352 @@
+// The BIFF reader on small record streams built here, one behaviour each.
+
+#include "excel/data_sheet.h"
+#include "excel/excel.h"
+
+#include "engine/engine.h"
+#include "formula/printer.h"
+#include "formula/recalc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vexa::excel {
+namespace {
+
+using model::CellValue;
+using Bytes = std::vector<std::uint8_t>;
+
+// Little-endian fields in order.
+class Fields {
+public:
+    Fields& u8(int value) {
+        bytes_.push_back(static_cast<std::uint8_t>(value));
+        return *this;
+    }
+    Fields& u16(int value) { return u8(value & 0xFF).u8((value >> 8) & 0xFF); }
+    Fields& u32(std::uint32_t value) {
+        return u16(static_cast<int>(value & 0xFFFF)).u16(static_cast<int>(value >> 16));
+    }
+    Fields& f64(double value) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, 8);
+        return u32(static_cast<std::uint32_t>(bits)).u32(static_cast<std::uint32_t>(bits >> 32));
+    }
+    Fields& raw(const Bytes& bytes) {
+        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+        return *this;
+    }
+    Fields& narrow(const std::string& text) { return raw(Bytes(text.begin(), text.end())); }
+    // BIFF8 strings with 8- or 16-bit count, one byte per character.
+    Fields& string8(const std::string& text) {
+        return u8(static_cast<int>(text.size())).u8(0).narrow(text);
+    }
+    Fields& string16(const std::string& text) {
+        return u16(static_cast<int>(text.size())).u8(0).narrow(text);
+    }
+    Fields& wide16(const std::u16string& text) {
+        u16(static_cast<int>(text.size())).u8(1);
+        for (char16_t c : text)
+            u16(c);
+        return *this;
+    }
+    const Bytes& bytes() const { return bytes_; }
+
+private:
+    Bytes bytes_;
+};
+
+class Stream {
+public:
+    Stream& record(int type, const Fields& data = Fields()) {
+        Fields header;
+        header.u16(type).u16(static_cast<int>(data.bytes().size()));
+        bytes_.insert(bytes_.end(), header.bytes().begin(), header.bytes().end());
+        bytes_.insert(bytes_.end(), data.bytes().begin(), data.bytes().end());
+        return *this;
+    }
+    Stream& bof(int kind, int version = kBofBiff8) {
+        return record(0x0809, Fields().u16(version).u16(kind).u32(0).u32(0).u32(0));
+    }
+    Stream& eof() { return record(0x000A); }
+    // Globals with one font, one style (General) and the named sheets.
+    Stream& globals(const std::vector<std::string>& sheets, const Fields& extra = Fields(),
+                    int version = kBofBiff8) {
+        bof(0x0005, version);
+        record(0x0031,
+               Fields().u16(200).u16(0).u16(0x7FFF).u16(400).u16(0).u8(0).u8(0).u8(0).u8(0).string8(
+                   "Arial"));
+        record(0x00E0, Fields().raw(Bytes(20, 0)));
+        raw(extra.bytes());
+        for (const std::string& name : sheets)
+            record(0x0085, Fields().u32(0).u8(0).u8(0).string8(name));
+        return eof();
+    }
+    Stream& raw(const Bytes& bytes) {
+        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+        return *this;
+    }
+    const Bytes& bytes() const { return bytes_; }
+
+private:
+    Bytes bytes_;
+};
+
+Fields numberCell(int row, int column, double value, int style = 0) {
+    return Fields().u16(row).u16(column).u16(style).f64(value);
+}
+
+Fields formulaCell(int row, int column, const Fields& cached, const Bytes& tokens) {
+    return Fields()
+        .u16(row)
+        .u16(column)
+        .u16(0)
+        .raw(cached.bytes())
+        .u16(0)
+        .u32(0)
+        .u16(static_cast<int>(tokens.size()))
+        .raw(tokens);
+}
+
+// ptgRefV of a relative cell in BIFF8, then ptgInt and ptgAdd: "=cell+n".
+Bytes plusTokens(int row, int column, int n) {
+    return Fields().u8(0x44).u16(row).u16(column | 0xC000).u8(0x1E).u16(n).u8(0x03).bytes();
+}
+
+Bytes groupTokens(int anchorRow, int anchorColumn) {
+    return Fields().u8(0x01).u16(anchorRow).u16(anchorColumn).bytes();
+}
+
+class ReaderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { engine::start(display::LocaleSettings{}); }
+    void TearDown() override { model::destroyCurrentWorkbook(); }
+
+    ReadResult read(const Stream& stream, BiffVersion version = BiffVersion::Biff8) {
+        model::clearError();
+        book_ = &model::createWorkbook(0);
+        io::MemoryStream bytes(stream.bytes());
+        return readWorkbookStream(*book_, bytes, version);
+    }
+    CellValue value(int column, int row, int sheet = 0) const {
+        CellValue out;
+        book_->sheet(sheet).valueAt(column, row, out);
+        return out;
+    }
+    std::string formulaText(int column, int row, int sheet = 0) const {
+        const model::Formula* formula = book_->sheet(sheet).formulaAt(column, row);
+        if (!formula)
+            return "";
+        return model::utf8FromUtf16(formula::printFormula(model::formulaPool().code(formula->code),
+                                                          formula->origin(), *book_)
+                                        .value_or(u"?"));
+    }
+    std::string text(int column, int row, int sheet = 0) const {
+        const CellValue cell = value(column, row, sheet);
+        return cell.kind == model::ValueKind::Text
+                   ? model::utf8FromUtf16(model::stringPool().text(cell.asInteger()))
+                   : std::string("<not text>");
+    }
+
+    model::Workbook* book_ = nullptr;
+};
+
+TEST_F(ReaderTest, NumbersOfEveryRecordForm) {
+    Stream stream;
+    stream.globals({"Sheet1"}).bof(0x10);
+    stream.record(0x0203, numberCell(0, 0, 2.5));
+    stream.record(0x027E, Fields().u16(1).u16(0).u16(0).u32((1337u << 2) | 0x03)); // 13.37
+    stream.record(0x027E, Fields().u16(2).u16(0).u16(0).u32(0x3FF00000u | 0x01));  // 1.0 / 100
+    stream.record(0x00BD, Fields()
+                              .u16(3)
+                              .u16(0)
+                              .u16(0)
+                              .u32(5u << 2 | 2)
+                              .u16(0)
+                              .u32(static_cast<std::uint32_t>(-7) << 2 | 2)
+                              .u16(1));
+    stream.eof();
+    ASSERT_TRUE(read(stream).ok);
+    EXPECT_EQ(value(0, 0), CellValue::number(2.5));
+    EXPECT_EQ(value(0, 1), CellValue::number(13.37));
+    EXPECT_EQ(value(0, 2), CellValue::number(0.01));
+    EXPECT_EQ(value(0, 3), CellValue::number(5));
+    EXPECT_EQ(value(1, 3), CellValue::number(-7));
+}
+
+// The BOF says BIFF8 even when the stream is named as BIFF5 holds it.
+TEST_F(ReaderTest, TheVersionComesFromTheFirstBof) {
+    Stream stream;
+    stream.globals({"Sheet1"}).bof(0x10);
+    stream.record(0x0204, Fields().u16(0).u16(0).u16(0).string16("wide form"));
+    stream.eof();
+    const ReadResult result = read(stream, BiffVersion::Biff5);
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(result.version, BiffVersion::Biff8);
+    EXPECT_EQ(text(0, 0), "wide form");
+}
+
+TEST_F(ReaderTest, SharedFormulaCodeGoesOnlyToTheCellsThatNameItsAnchor) {
+    Stream stream;
+    stream.globals({"Sheet1"}).bof(0x10);
+    const Fields cached = Fields().f64(0);
+    stream.record(0x0006, formulaCell(1, 1, cached, groupTokens(1, 1)));
+    // B2:B5 = A(row)+1 as offsets: row offset 0, column offset -1.
+    const Bytes shared =
+        Fields().u8(0x4C).u16(0).u16(0xFF | 0xC000).u8(0x1E).u16(1).u8(0x03).bytes();
+    stream.record(
+        0x04BC,
+        Fields().u16(1).u16(4).u8(1).u8(1).u16(0).u16(static_cast<int>(shared.size())).raw(shared));
+    stream.record(0x0006, formulaCell(2, 1, cached, groupTokens(1, 1)));
+    stream.record(0x0006,
+                  formulaCell(3, 1, cached, groupTokens(3, 3))); // an array member: no group
+    stream.eof();
+    ASSERT_TRUE(read(stream).ok);
+    EXPECT_EQ(formulaText(1, 1), "=A2+1");
+    EXPECT_EQ(formulaText(1, 2), "=A3+1");
+    EXPECT_EQ(formulaText(1, 3), "=!!NA");
+    EXPECT_EQ(book_->sheet(0).formulaAt(1, 4), nullptr) << "no phantom cell at B5";
+}
+
+TEST_F(ReaderTest, AFormulaStringResultAndItsRecalculation) {
+    Stream stream;
+    stream.globals({"Sheet1"}).bof(0x10);
+    stream.record(0x0203, numberCell(0, 0, 4));
+    stream.record(0x0006,
+                  formulaCell(0, 1, Fields().u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u16(0xFFFF),
+                              plusTokens(0, 0, 1)));
+    stream.record(0x0207, Fields().string16("cached"));
+    stream.eof();
+    ASSERT_TRUE(read(stream).ok);
+    EXPECT_EQ(text(1, 0), "cached");
+    formula::recalculate(*book_);
+    EXPECT_EQ(value(1, 0), CellValue::number(5));
+}
+
+TEST_F(ReaderTest, DatesOfA1904FileMoveButTimesOfDayDoNot) {
+    Stream formats;
+    formats.record(0x0022, Fields().u16(1));
+    formats.record(0x041E, Fields().u16(200).string16("h:mm"));
+    formats.record(0x00E0, Fields().u16(0).u16(14).raw(Bytes(16, 0)));  // style 1: built-in date
+    formats.record(0x00E0, Fields().u16(0).u16(200).raw(Bytes(16, 0))); // style 2: time only
+    Stream stream;
+    stream.globals({"Sheet1"}, Fields().raw(formats.bytes())).bof(0x10);
+    stream.record(0x0203, numberCell(0, 0, 100, 1));
+    stream.record(0x0203, numberCell(1, 0, 0.5, 2));
+    stream.record(0x0203, numberCell(2, 0, 5, 0));
+    stream.eof();
+    ASSERT_TRUE(read(stream).ok);
+    EXPECT_EQ(value(0, 0), CellValue::dateTime(1562));
+    EXPECT_EQ(value(0, 1), CellValue::dateTime(0.5));
+    EXPECT_EQ(value(0, 2), CellValue::number(5));
+}
+
+TEST_F(ReaderTest, SharedStringsAcrossContinueRecordsWithTheirOwnOptionBytes) {
+    const std::u16string emoji = u"ab\U0001F600";
+    Fields first = Fields().u32(2).u32(2).u16(6).u8(0).narrow("abc");
+    Stream globals;
+    globals.record(0x00FC, first);
+    globals.record(
+        0x003C,
+        Fields().u8(1).u16('d').u16('e').u16('f').u16(4).u8(1).u16('a').u16('b').u16(emoji[2]));
+    globals.record(0x003C, Fields().u8(1).u16(emoji[3]));
+    Stream stream;
+    stream.globals({"Sheet1"}, Fields().raw(globals.bytes())).bof(0x10);
+    stream.record(0x00FD, Fields().u16(0).u16(0).u16(0).u32(0));
+    stream.record(0x00FD, Fields().u16(1).u16(0).u16(0).u32(1));
+    stream.record(0x00FD, Fields().u16(2).u16(0).u16(0).u32(7)); // no such string
+    stream.eof();
+    ASSERT_TRUE(read(stream).ok);
+    EXPECT_EQ(text(0, 0), "abcdef");
+    EXPECT_EQ(model::stringPool().text(value(0, 1).asInteger()), emoji);
+    EXPECT_EQ(value(0, 2).kind, model::ValueKind::Empty);
+}
+
+TEST_F(ReaderTest, TheDataSheetGivesTasksAndLaterSheetsMoveUp) {
+    const std::string dataSheet(kDataSheetName.begin(), kDataSheetName.end());
+    // The workbook itself as SUPBOOK 0; extern sheet 0 is the file's sheet 2, Sheet3.
+    Stream links;
+    links.record(0x01AE, Fields().u16(3).u16(0x0401));
+    links.record(0x0017, Fields().u16(1).u16(0).u16(2).u16(2));
+    Stream stream;
+    stream.globals({"Data", dataSheet, "Sheet3"}, Fields().raw(links.bytes()));
+    stream.bof(0x10).record(0x0203, numberCell(0, 0, 1)).eof();
+    stream.bof(0x10);
+    stream.record(0x0204, Fields().u16(0).u16(0).u16(0).string16("notice"));
+    stream.record(0x0204, Fields().u16(4).u16(0).u16(0).string16("Greet"));
+    stream.record(0x0204, Fields().u16(4).u16(1).u16(0).string16("m."));
+    stream.record(0x0204, Fields().u16(4).u16(2).u16(0).string16("Say hello"));
+    stream.record(0x0204, Fields().u16(4).u16(5).u16(0).string16("MsgBox(\"hi\")"));
+    stream.eof();
+    stream.bof(0x10);
+    const Bytes sheet3 = Fields().u8(0x5A).u16(0).u16(0).u16(0xC000).bytes();
+    stream.record(0x0006, formulaCell(0, 0, Fields().f64(1), sheet3));
+    stream.eof();
+    ASSERT_TRUE(read(stream).ok);
+    ASSERT_EQ(book_->sheetCount(), 2);
+    EXPECT_EQ(book_->sheet(1).name(), u"Sheet3");
+    EXPECT_EQ(formulaText(0, 0, 1), "=Sheet3!A1");
+    ASSERT_EQ(book_->tasks().size(), 1u);
+    EXPECT_EQ(book_->tasks()[0].name, u"Greet");
+    EXPECT_EQ(book_->tasks()[0].event, model::TaskEvent::MenuItem);
+    EXPECT_EQ(book_->tasks()[0].code, u"MsgBox(\"hi\")");
+}
+
+TEST_F(ReaderTest, AWorkbookWithoutSheetsGetsOneAndAStreamWithoutBofIsNoWorkbook) {
+    Stream empty;
+    empty.bof(0x0005).eof();
+    ASSERT_TRUE(read(empty).ok);
+    EXPECT_EQ(book_->sheetCount(), 1);
+
+    Stream text;
+    text.record(0x4241, Fields().narrow("not a workbook"));
+    EXPECT_FALSE(read(text).ok);
+    EXPECT_EQ(model::currentError(), model::ErrorCode::NotExcelWorkbook);
+}
+
+TEST_F(ReaderTest, AnEncryptedWorkbookStopsWithThePasswordMessage) {
+    Stream stream;
+    stream.bof(0x0005).record(0x002F, Fields().u16(0).u16(0).u16(0)).eof();
+    EXPECT_FALSE(read(stream).ok);
+    EXPECT_EQ(model::currentError(), model::ErrorCode::PasswordProtected);
+}
+
+TEST_F(ReaderTest, ViewSettingsTakeFrozenPanesOnlyAndClampColumnsToTheGrid) {
+    Stream frozen;
+    frozen.globals({"Frozen", "Split"}).bof(0x10);
+    frozen.record(0x023E, Fields().u16(0x0002 | 0x0008 | 0x0200).u16(0).u16(0));
+    frozen.record(0x0041, Fields().u16(1).u16(2).u16(2).u16(1).u8(0));
+    frozen.record(0x007D, Fields().u16(250).u16(256).u16(3000).u16(0).u16(1));
+    frozen.eof();
+    frozen.bof(0x10);
+    frozen.record(0x023E, Fields().u16(0x0002).u16(0).u16(0));
+    frozen.record(0x0041, Fields().u16(1500).u16(2000).u16(0).u16(0).u8(0));
+    frozen.eof();
+    ASSERT_TRUE(read(frozen).ok);
+    const model::SheetView& view = book_->sheet(0).view();
+    EXPECT_TRUE(view.columnsFrozen);
+    EXPECT_TRUE(view.rowsFrozen);
+    EXPECT_EQ(view.lastFrozenRow, 1);
+    EXPECT_EQ(view.topRow, 2);
+    EXPECT_TRUE(book_->sheet(0).isColumnHidden(255));
+    EXPECT_FALSE(book_->sheet(1).view().rowsFrozen);
+    EXPECT_FALSE(book_->sheet(1).view().columnsFrozen);
+    EXPECT_EQ(book_->activeSheet()->index(), 0);
+}
+
+// Announced sheets are read in order; a substream beyond them is not.
+TEST_F(ReaderTest, SubstreamsBeyondTheAnnouncedSheetsAreNotRead) {
+    Stream stream;
+    stream.globals({"One"});
+    stream.bof(0x10).record(0x0203, numberCell(0, 0, 1)).eof();
+    stream.bof(0x10).record(0x0203, numberCell(0, 0, 2)).eof();
+    ASSERT_TRUE(read(stream).ok);
+    EXPECT_EQ(book_->sheetCount(), 1);
+    EXPECT_EQ(value(0, 0), CellValue::number(1));
+}
+
+} // namespace
+} // namespace vexa::excel
