@@ -17,7 +17,7 @@ else
 CMAKE_FLAGS += -DVEXA_WERROR=OFF
 endif
 
-.PHONY: deps configure build test run bench fuzz clean
+.PHONY: deps configure build test run bench bench-peers fuzz clean
 
 deps:
 	@tools/install-deps.sh
@@ -46,6 +46,11 @@ run:
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do $$b; done
+
+# The vexa tool beside the peer programs on the shared benchmark workbooks (ssconvert is
+# optional: apt-get install gnumeric).
+bench-peers: build
+	@bench/peers.py $(BUILD_DIR)/src/cli/vexa
 
 # libFuzzer targets, built with clang under AddressSanitizer in build-fuzz/.
 fuzz: deps

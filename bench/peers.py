@@ -1,0 +1,69 @@
+#!/usr/bin/python3
+"""Side-by-side figures: the vexa tool and Gnumeric's ssconvert on the shared benchmark
+workbooks, on this machine in this run. Each command runs several times; the median wall time
+and the largest resident set size are reported, with the ratio to ssconvert --recalc.
+
+Usage: bench/peers.py [VEXA] [--runs N] [--files a.xls,b.xls]
+ssconvert is optional (apt-get install gnumeric); without it only our figures are shown.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BENCH = os.path.normpath(os.path.join(HERE, "..", "..", "shared", "bench"))
+
+
+def measure(command, runs):
+    """Median seconds and peak resident kilobytes of a command whose output is discarded."""
+    seconds, peak = [], 0
+    for _ in range(runs):
+        start = time.perf_counter()
+        with open(os.devnull, "wb") as sink:
+            process = subprocess.Popen(command, stdout=sink, stderr=subprocess.PIPE)
+            _, status, usage = os.wait4(process.pid, 0)
+        seconds.append(time.perf_counter() - start)
+        peak = max(peak, usage.ru_maxrss)
+        if os.waitstatus_to_exitcode(status) != 0:
+            raise SystemExit(f"failed: {' '.join(command)}: {process.stderr.read().decode()}")
+    return statistics.median(seconds), peak
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("vexa", nargs="?", default=os.path.join(HERE, "..", "build", "src", "cli", "vexa"))
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--files", default="form60k.xls")
+    arguments = parser.parse_args()
+    if not os.path.isdir(BENCH):
+        print(f"no shared benchmark folder at {BENCH}; nothing to measure")
+        return 0
+    ssconvert = shutil.which("ssconvert")
+    out = tempfile.mkdtemp()
+    print(f"{'file':14} {'command':28} {'median s':>9} {'peak MB':>8} {'x faster':>9} {'mem/file':>9}")
+    for name in arguments.files.split(","):
+        path = os.path.join(BENCH, name)
+        size = os.path.getsize(path)
+        rows = [
+            ("vexa cells", [arguments.vexa, "cells", "--raw", path]),
+            ("vexa cells --recalc", [arguments.vexa, "cells", "--raw", "--recalc", path]),
+        ]
+        if ssconvert:
+            csv = os.path.join(out, "out.csv")
+            rows.append(("ssconvert --recalc (csv)", [ssconvert, "--recalc", path, csv]))
+        results = [(label, *measure(command, arguments.runs)) for label, command in rows]
+        peer = results[-1][1] if ssconvert else None
+        for label, seconds, peak in results:
+            ratio = f"{peer / seconds:9.1f}" if peer else f"{'-':>9}"
+            print(f"{name:14} {label:28} {seconds:9.3f} {peak / 1024:8.1f} {ratio} {peak * 1024 / size:9.2f}")
+    shutil.rmtree(out)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
