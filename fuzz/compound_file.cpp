@@ -1,0 +1,48 @@
+// Arbitrary bytes opened as a compound file: opening must never crash, read out of bounds or
+// allocate beyond what the bytes can justify, and every root stream a workbook reader asks for
+// is read to its end, first unbuffered and then through the transfer buffer.
+
+#include "io/compound_file.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+using namespace vexa;
+
+constexpr const char16_t* kStreamNames[] = {u"Workbook", u"Book", u"\u0005SummaryInformation",
+                                            u"\u0005DocumentSummaryInformation"};
+
+void readToEnd(io::ByteStream& stream) {
+    std::uint8_t byte = 0;
+    while (!stream.atEnd() && stream.read(&byte, 1) == 1)
+        ;
+}
+
+void readStreams(io::CompoundFile& file) {
+    for (const char16_t* name : kStreamNames) {
+        if (!file.hasStream(name))
+            continue;
+        for (bool buffered : {false, true}) {
+            auto stream = file.openStream(name);
+            if (!stream)
+                break;
+            if (buffered)
+                stream->beginBuffering();
+            readToEnd(*stream);
+            model::clearError();
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    io::MemoryStream container(std::span<const std::uint8_t>(data, size));
+    io::CompoundFile file;
+    if (file.open(container, size))
+        readStreams(file);
+    model::clearError();
+    return 0;
+}
