@@ -281,5 +281,30 @@ TEST_F(CompoundFileTest, FilesOlderThanCompoundWorkbooksFailWithCode40) {
     }
 }
 
+// Damaged files of other programs either fail to open with code 40 or read their stream up to
+// a failure with code 13 or 40; none may crash or read out of bounds.
+TEST_F(CompoundFileTest, BrokenCorpusFilesFailCleanly) {
+    const auto files = corpusFiles("broken");
+    if (files.empty())
+        GTEST_SKIP() << "no shared corpus";
+    for (const fs::path& path : files) {
+        model::clearError();
+        if (!open(fileBytes(path))) {
+            EXPECT_EQ(model::currentError(), ErrorCode::NotExcelWorkbook) << path;
+            continue;
+        }
+        auto stream = file_.openStream(file_.hasStream(u"Workbook") ? u"Workbook" : u"Book");
+        if (stream)
+            stream->beginBuffering();
+        std::uint8_t byte = 0;
+        while (stream && !stream->atEnd() && stream->read(&byte, 1) == 1)
+            ;
+        const ErrorCode code = model::currentError();
+        EXPECT_TRUE(code == ErrorCode::None || code == ErrorCode::NotExcelWorkbook ||
+                    code == ErrorCode::FileRead)
+            << path;
+    }
+}
+
 } // namespace
 } // namespace vexa::io
