@@ -14,9 +14,12 @@ using namespace vexa;
 constexpr const char16_t* kStreamNames[] = {u"Workbook", u"Book", u"\u0005SummaryInformation",
                                             u"\u0005DocumentSummaryInformation"};
 
-void readToEnd(io::ByteStream& stream) {
-    std::uint8_t byte = 0;
-    while (!stream.atEnd() && stream.read(&byte, 1) == 1)
+// Unbuffered, in blocks of an odd size so that reads cross sector and run boundaries; the
+// last block usually fails past the end. Buffered, byte by byte up to the end.
+void readToEnd(io::ByteStream& stream, bool buffered) {
+    std::uint8_t block[61];
+    const std::size_t size = buffered ? 1 : sizeof block;
+    while (!stream.atEnd() && stream.read(block, size) == size)
         ;
 }
 
@@ -30,7 +33,7 @@ void readStreams(io::CompoundFile& file) {
                 break;
             if (buffered)
                 stream->beginBuffering();
-            readToEnd(*stream);
+            readToEnd(*stream, buffered);
             model::clearError();
         }
     }
