@@ -79,7 +79,8 @@ struct Run {
     std::uint32_t length;
 };
 
-bool fail() {
+// Every way a compound file can be broken reads as "not an Excel workbook".
+bool brokenFile() {
     model::setError(ErrorCode::NotExcelWorkbook);
     return false;
 }
@@ -183,16 +184,16 @@ struct CompoundFile::Tables {
 
 bool CompoundFile::Tables::readHeader(Header& header) {
     if (fileSize < sizeof header || fileSize > std::numeric_limits<std::uint32_t>::max())
-        return fail();
+        return brokenFile();
     container->seek(0);
     if (container->read(&header, sizeof header) != sizeof header)
         return false;
     if (header.signature != kSignature || (header.sectorShift != 9 && header.sectorShift != 12) ||
         header.miniSectorShift != kMiniSectorShift)
-        return fail();
+        return brokenFile();
     sectorShift = header.sectorShift;
     if (fileSize <= sectorSize())
-        return fail();
+        return brokenFile();
     sectorCount = static_cast<std::uint32_t>((fileSize - 1) >> sectorShift);
     miniStreamCutoff = header.miniStreamCutoff;
     return true;
@@ -202,7 +203,7 @@ bool CompoundFile::Tables::readHeader(Header& header) {
 bool CompoundFile::Tables::readTableSector(std::uint32_t sector,
                                            std::vector<std::uint32_t>& table) {
     if (sector >= sectorCount || std::uint64_t{sectorOffset(sector)} + sectorSize() > fileSize)
-        return fail();
+        return brokenFile();
     std::vector<LeUint32> entries(sectorSize() / sizeof(LeUint32));
     container->seek(sectorOffset(sector));
     if (container->read(entries.data(), sectorSize()) != sectorSize())
@@ -217,7 +218,7 @@ bool CompoundFile::Tables::readFatSectorNumbers(const Header& header,
                                                 std::vector<std::uint32_t>& numbers) {
     const std::uint32_t wanted = header.fatSectorCount;
     if (wanted == 0 || wanted > sectorCount || header.difatSectorCount > sectorCount)
-        return fail();
+        return brokenFile();
     for (std::size_t i = 0; i < kHeaderFatSlots && numbers.size() < wanted; ++i)
         numbers.push_back(header.fatSectors[i]);
     std::uint32_t difat = header.firstDifatSector;
@@ -230,7 +231,7 @@ bool CompoundFile::Tables::readFatSectorNumbers(const Header& header,
         const std::size_t take = std::min<std::size_t>(entries.size(), wanted - numbers.size());
         numbers.insert(numbers.end(), entries.begin(), entries.begin() + take);
     }
-    return numbers.size() == wanted || fail();
+    return numbers.size() == wanted || brokenFile();
 }
 
 bool CompoundFile::Tables::readFat(const Header& header) {
@@ -254,7 +255,7 @@ bool CompoundFile::Tables::walkChain(std::uint32_t start, std::uint64_t limitByt
     for (std::uint32_t sector = start; sector != kEndOfChain && covered < limitBytes;
          sector = fat[sector]) {
         if (sector >= sectorCount || sector >= fat.size() || visited[sector])
-            return fail();
+            return brokenFile();
         visited[sector] = true;
         const std::uint64_t length =
             std::min<std::uint64_t>(sectorSize(), fileSize - sectorOffset(sector));
@@ -274,14 +275,14 @@ bool CompoundFile::Tables::walkMiniChain(std::uint32_t start, std::uint64_t limi
     for (std::uint32_t sector = start; sector != kEndOfChain && covered < limitBytes;
          sector = miniFat[sector]) {
         if (sector >= miniFat.size() || visited[sector])
-            return fail();
+            return brokenFile();
         visited[sector] = true;
         const std::uint64_t at = std::uint64_t{sector} << kMiniSectorShift;
         const auto run = at > std::numeric_limits<std::uint32_t>::max()
                              ? miniStream.end()
                              : runAt(miniStream, static_cast<std::uint32_t>(at));
         if (run == miniStream.end())
-            return fail();
+            return brokenFile();
         const std::uint32_t into = static_cast<std::uint32_t>(at) - run->streamOffset;
         appendRun(runs, run->containerOffset + into, std::min(miniSize, run->length - into));
         covered += miniSize;
@@ -312,21 +313,21 @@ bool CompoundFile::Tables::readDirectory(const Header& header,
         return false;
     for (const Run& run : runs) {
         if (run.length % sizeof(DirectoryRecord) != 0)
-            return fail();
+            return brokenFile();
         const std::size_t first = records.size();
         records.resize(first + run.length / sizeof(DirectoryRecord));
         container->seek(run.containerOffset);
         if (container->read(records.data() + first, run.length) != run.length)
             return false;
     }
-    return !records.empty() || fail();
+    return !records.empty() || brokenFile();
 }
 
 // Walks the sibling tree under the root, each entry at most once, and keeps its streams.
 bool CompoundFile::Tables::collectRootStreams(const std::vector<DirectoryRecord>& records) {
     const DirectoryRecord& root = records.front();
     if (root.type != static_cast<std::uint8_t>(EntryType::Root))
-        return fail();
+        return brokenFile();
     std::vector<bool> visited(records.size());
     visited[0] = true;
     std::vector<std::uint32_t> pending = {root.child};
@@ -336,7 +337,7 @@ bool CompoundFile::Tables::collectRootStreams(const std::vector<DirectoryRecord>
         if (id == kNoEntry)
             continue;
         if (id >= records.size() || visited[id])
-            return fail();
+            return brokenFile();
         visited[id] = true;
         const DirectoryRecord& record = records[id];
         pending.push_back(record.left);
@@ -390,7 +391,7 @@ std::unique_ptr<ByteStream> CompoundFile::openStream(std::u16string_view name) {
     if (entry == streams.end())
         return nullptr;
     if (entry->size > tables_->fileSize) {
-        fail();
+        brokenFile();
         return nullptr;
     }
     std::vector<Run> runs;
