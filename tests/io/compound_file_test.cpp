@@ -211,6 +211,20 @@ TEST_P(BrokenStreamTest, OpenStreamFailsWithCode40) {
 INSTANTIATE_TEST_SUITE_P(Damage, BrokenStreamTest, ::testing::ValuesIn(kBrokenStreams),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Only streams hanging directly under the root count: not a storage of the same name, nor a
+// stream inside that storage.
+TEST_F(CompoundFileTest, OnlyStreamsOfTheRootStorageAreFound) {
+    Sample sample;
+    sample.bytes[sample.builder.entryOffset(1) + 66] = 1;
+    sample.entryField(1, 72, CompoundBuilder::kFree);
+    sample.entryField(1, 76, 2);
+    ASSERT_TRUE(open(sample.bytes));
+    EXPECT_FALSE(file_.hasStream(u"Workbook"));
+    EXPECT_FALSE(file_.hasStream(u"Small"));
+    EXPECT_EQ(file_.openStream(u"Small"), nullptr);
+    EXPECT_EQ(model::currentError(), ErrorCode::None);
+}
+
 // A chain that ends early, or a last sector the file only partly holds: the stream opens and
 // reading past what exists fails with code 13.
 TEST_F(CompoundFileTest, ReadingPastAShortChainFailsWithCode13) {
