@@ -168,6 +168,11 @@ struct TokenCell {
     bool columnRelative = false;
 };
 
+void takeFlags(TokenCell& cell, std::uint16_t word) {
+    cell.rowRelative = (word & kRelativeRow) != 0;
+    cell.columnRelative = (word & kRelativeColumn) != 0;
+}
+
 struct PendingJump {
     std::size_t instruction; // of the code
     std::size_t target;      // byte position in the tokens
@@ -220,7 +225,6 @@ private:
 };
 
 ConvertedFormula TokenReader::convert() {
-    model::PendingErrorScope scope(model::PendingErrorScope::WhileActing::ClearPending);
     while (data_.remaining() > 0) {
         codeAtToken_[data_.position()] = static_cast<std::ptrdiff_t>(code_.size());
         if (!readToken() || !data_.ok()) {
@@ -419,8 +423,7 @@ TokenCell TokenReader::tokenCell() {
         cell.row = flags & kBiff5RowBits;
         cell.column = data_.u8();
     }
-    cell.rowRelative = (flags & kRelativeRow) != 0;
-    cell.columnRelative = (flags & kRelativeColumn) != 0;
+    takeFlags(cell, flags);
     return cell;
 }
 
@@ -445,10 +448,8 @@ std::pair<TokenCell, TokenCell> TokenReader::tokenArea() {
         first.column = data_.u8();
         last.column = data_.u8();
     }
-    first.rowRelative = (firstFlags & kRelativeRow) != 0;
-    first.columnRelative = (firstFlags & kRelativeColumn) != 0;
-    last.rowRelative = (lastFlags & kRelativeRow) != 0;
-    last.columnRelative = (lastFlags & kRelativeColumn) != 0;
+    takeFlags(first, firstFlags);
+    takeFlags(last, lastFlags);
     return {first, last};
 }
 
@@ -600,7 +601,17 @@ ArgumentClass argumentClass(const ExcelFunction& function, int argument) {
 
 ConvertedFormula readFormulaTokens(std::span<const std::uint8_t> tokens,
                                    const model::FormulaOrigin& origin, const TokenSource& source) {
-    return TokenReader(tokens, origin, source).convert();
+    ConvertedFormula converted;
+    bool outOfMemory = false;
+    {
+        model::PendingErrorScope scope(model::PendingErrorScope::WhileActing::ClearPending);
+        converted = TokenReader(tokens, origin, source).convert();
+        outOfMemory = model::outOfMemoryPending();
+    }
+    // Tokens that cannot be converted are no error of the caller's; memory running out is.
+    if (outOfMemory)
+        model::setError(model::ErrorCode::OutOfMemory);
+    return converted;
 }
 
 } // namespace vexa::excel

@@ -74,7 +74,7 @@ ArgumentClass argumentClass(const ExcelFunction& function, int argument);
 
 // Converts a token string with the formula's cell as origin (zeros for names and validation
 // formulas). Relative references of shared formulas (ptgRefN, ptgAreaN) are taken as the
-// offsets they are. Leaves the error code as it found it.
+// offsets they are. Leaves the error code as it found it, unless memory ran out (code 15).
 ConvertedFormula readFormulaTokens(std::span<const std::uint8_t> tokens,
                                    const model::FormulaOrigin& origin, const TokenSource& source);
 
