@@ -46,9 +46,35 @@ struct ConvertedFormula {
     bool isVolatile = false;
 };
 
+// Excel's table of built-in functions, numbered as its files number them (excel_functions.def).
+inline constexpr int kExcelFunctionCount = 368;
+// The fixed argument count of a function Excel calls in the variable form.
+inline constexpr int kVariableForm = -1;
+
+enum class ArgumentClass : std::uint8_t { Value, Reference, Array };
+
+struct ExcelFunction {
+    int number;
+    const char* name;         // Excel's name; empty for a number Excel leaves unused
+    int program;              // the FunctionTable index; -1 for a function the program lacks
+    int fixedArguments;       // the count of a fixed-form call; kVariableForm for the variable form
+    ArgumentClass classes[3]; // arguments 1, 2, and 3 and later
+};
+
+// The entry of an Excel function number; null outside 0..367.
+const ExcelFunction* excelFunction(int number);
+// The entry whose program function is the FunctionTable index; null when Excel has none.
+const ExcelFunction* excelFunctionOfProgram(int functionIndex);
+// The argument counts a call of a supported entry may have: the program function's, except
+// that Sumproduct wants two arrays at least.
+int minimumArguments(const ExcelFunction& function);
+int maximumArguments(const ExcelFunction& function);
+// The class Excel expects for argument 1, 2, ... of a call.
+ArgumentClass argumentClass(const ExcelFunction& function, int argument);
+
 // Converts a token string with the formula's cell as origin (zeros for names and validation
 // formulas). Relative references of shared formulas (ptgRefN, ptgAreaN) are taken as the
-// offsets they are. Leaves the error code as it found it.
+// offsets they are. Leaves the error code as it found it, unless memory ran out (code 15).
 ConvertedFormula readFormulaTokens(std::span<const std::uint8_t> tokens,
                                    const model::FormulaOrigin& origin, const TokenSource& source);
 
