@@ -93,19 +93,21 @@ private:
             if (at_ + 1 < code_.size())
                 *affix_ += code_[++at_];
             break;
-        case u'_':
+        case u'_': // leaves the width of the next character blank
             ++at_;
-            break; // the width of the next character, which is not shown
+            break;
         case u';':
             return nextSection();
         case u'.':
-            pointSeen_ = pointSeen_ || !result_.secondSection;
+            if (!result_.secondSection)
+                pointSeen_ = true;
             break;
         case u',':
             format.thousands = true;
             break;
-        case u'@':
-            result_.textCode = result_.textCode || !result_.secondSection;
+        case u'@': // Excel's text placeholder
+            if (!result_.secondSection)
+                result_.textCode = true;
             break;
         default:
             if (isDigitPlaceholder(c))

@@ -52,7 +52,8 @@ model::Task& startTask(model::Workbook& book, std::u16string_view name) {
     return book.tasks().emplace_back(std::move(task));
 }
 
-std::optional<model::TaskCells> sheetsOfPrefix(model::Workbook& book, std::u16string_view prefix) {
+std::optional<formula::SheetPrefix> sheetsOfPrefix(model::Workbook& book,
+                                                   std::u16string_view prefix) {
     // Event cells lie in this workbook; reading a book prefix would also link that book.
     if (prefix.find(u'[') != std::u16string_view::npos)
         return std::nullopt;
@@ -60,10 +61,22 @@ std::optional<model::TaskCells> sheetsOfPrefix(model::Workbook& book, std::u16st
     formula::SheetPrefix sheets;
     if (!formula::readSheetPrefix(cursor, book, sheets) || !cursor.atEnd())
         return std::nullopt;
-    model::TaskCells cells;
-    cells.firstSheet = static_cast<std::uint8_t>(sheets.firstSheet);
-    cells.lastSheet = static_cast<std::uint8_t>(sheets.lastSheet);
-    return cells;
+    return sheets;
+}
+
+std::optional<model::RangeRef> rangeOfText(std::u16string_view text) {
+    formula::Cursor cursor{text};
+    formula::ParsedReference reference;
+    if (!formula::readReference(cursor, formula::FormulaOrigin{}, reference) || !cursor.atEnd())
+        return std::nullopt;
+    formula::RangeRef area = reference.area;
+    if (!reference.isRange)
+        area.second = area.first;
+    const model::RangeRef corners = formula::resolveRange(area, formula::FormulaOrigin{});
+    return model::RangeRef{std::min(corners.firstRow, corners.lastRow),
+                           std::min(corners.firstColumn, corners.lastColumn),
+                           std::max(corners.firstRow, corners.lastRow),
+                           std::max(corners.firstColumn, corners.lastColumn)};
 }
 
 // "$B$2:$C$4", "Data!$B$2" or "'My data'!$A$1": without a sheet, the same cells on every
@@ -71,26 +84,22 @@ std::optional<model::TaskCells> sheetsOfPrefix(model::Workbook& book, std::u16st
 std::optional<model::TaskCells> eventCellsFromText(model::Workbook& book,
                                                    std::u16string_view text) {
     const model::PendingErrorScope tentative;
-    std::optional<model::TaskCells> cells = model::TaskCells{};
-    cells->firstSheet = model::TaskCells::kEverySheetFirst;
-    cells->lastSheet = model::TaskCells::kEverySheetLast;
+    model::TaskCells cells;
+    cells.firstSheet = model::TaskCells::kEverySheetFirst;
+    cells.lastSheet = model::TaskCells::kEverySheetLast;
     if (const std::size_t bang = text.rfind(u'!'); bang != std::u16string_view::npos) {
-        cells = sheetsOfPrefix(book, text.substr(0, bang));
+        const std::optional<formula::SheetPrefix> sheets =
+            sheetsOfPrefix(book, text.substr(0, bang));
+        if (!sheets)
+            return std::nullopt;
+        cells.firstSheet = static_cast<std::uint8_t>(sheets->firstSheet);
+        cells.lastSheet = static_cast<std::uint8_t>(sheets->lastSheet);
         text.remove_prefix(bang + 1);
     }
-    formula::Cursor cursor{text};
-    formula::ParsedReference reference;
-    if (!cells || !formula::readReference(cursor, formula::FormulaOrigin{}, reference) ||
-        !cursor.atEnd())
+    const std::optional<model::RangeRef> range = rangeOfText(text);
+    if (!range)
         return std::nullopt;
-    formula::RangeRef area = reference.area;
-    if (!reference.isRange)
-        area.second = area.first;
-    const model::RangeRef range = formula::resolveRange(area, formula::FormulaOrigin{});
-    cells->range.firstRow = std::min(range.firstRow, range.lastRow);
-    cells->range.lastRow = std::max(range.firstRow, range.lastRow);
-    cells->range.firstColumn = std::min(range.firstColumn, range.lastColumn);
-    cells->range.lastColumn = std::max(range.firstColumn, range.lastColumn);
+    cells.range = *range;
     return cells;
 }
 
