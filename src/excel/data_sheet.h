@@ -12,6 +12,10 @@ namespace vexa::excel {
 
 inline constexpr std::u16string_view kDataSheetName = u"#VexaData#";
 
+// The event column's text of a task's event ("m." menu item, "tt" tap on cell, "e." new
+// value in, "h." tap and hold); empty for a task without event.
+std::u16string_view dataSheetEventText(model::TaskEvent event);
+
 // Turns the data sheet's text cells, given in file order, back into tasks of the workbook.
 class DataSheetDecoder {
 public:

@@ -4,6 +4,7 @@
 #include "text.h"
 
 #include <algorithm>
+#include <cassert>
 #include <new>
 
 namespace vexa::model {
@@ -40,14 +41,7 @@ bool Workbook::appendDefaults() {
     }
     if (addStyle(defaultStyle()) < 0)
         return false;
-    try {
-        formats_ = builtInFormats();
-    } catch (const std::bad_alloc&) {
-        setError(ErrorCode::OutOfMemory);
-        return false;
-    }
-    lastBuiltInFormat_ = static_cast<int>(formats_.size()) - 1;
-    return true;
+    return resetFormats();
 }
 
 Workbook::~Workbook() {
@@ -294,6 +288,26 @@ int Workbook::findOrAddFormat(const NumberFormat& format) {
     return formatCount() - 1;
 }
 
+bool Workbook::resetFormats() {
+    try {
+        formats_ = builtInFormats();
+    } catch (const std::bad_alloc&) {
+        setError(ErrorCode::OutOfMemory);
+        return false;
+    }
+    lastBuiltInFormat_ = static_cast<int>(formats_.size()) - 1;
+    return true;
+}
+
+void Workbook::redefineFormat(int index, const NumberFormat& format) {
+    assert(index >= 0 && index < formatCount() && "only a format of the table is redefined");
+    try {
+        formats_[static_cast<std::size_t>(index)] = format;
+    } catch (const std::bad_alloc&) {
+        setError(ErrorCode::OutOfMemory);
+    }
+}
+
 bool Workbook::deleteFormat(int index) {
     if (index <= lastBuiltInFormat_ || index >= formatCount())
         return false;
@@ -326,7 +340,9 @@ void Workbook::setModified(bool on) {
     changedMarker_ = true;
 }
 
-Workbook* currentWorkbook() { return current; }
+Workbook* currentWorkbook() {
+    return current;
+}
 
 void destroyCurrentWorkbook() {
     delete current;

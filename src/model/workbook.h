@@ -140,6 +140,10 @@ public:
         return formats_[static_cast<std::size_t>(index)];
     }
     int findOrAddFormat(const NumberFormat& format);
+    // Empties the format table down to the built-in formats (file readers start from them).
+    bool resetFormats();
+    // Gives an existing format another definition, as a file's localized built-in formats do.
+    void redefineFormat(int index, const NumberFormat& format);
     // Formats above this index are the user's.
     int lastBuiltInFormat() const { return lastBuiltInFormat_; }
     void setLastBuiltInFormat(int index) { lastBuiltInFormat_ = index; }

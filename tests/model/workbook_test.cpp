@@ -24,6 +24,20 @@ TEST_F(Sheets, ReaderWorkbookStartsWithNothing) {
     EXPECT_EQ(empty.sheetCount(), 0);
     EXPECT_EQ(empty.fontCount(), 0);
     EXPECT_EQ(empty.activeSheet(), nullptr);
+    EXPECT_EQ(empty.formatCount(), 0);
+}
+
+TEST_F(Sheets, ResettingFormatsLeavesTheBuiltInOnesAndRedefiningKeepsTheIndex) {
+    NumberFormat user;
+    user.decimals = 3;
+    EXPECT_EQ(book->findOrAddFormat(user), 16);
+    ASSERT_TRUE(book->resetFormats());
+    EXPECT_EQ(book->formatCount(), 16);
+    EXPECT_EQ(book->lastBuiltInFormat(), 15);
+
+    book->redefineFormat(1, user);
+    EXPECT_TRUE(sameFormat(book->format(1), user));
+    EXPECT_EQ(book->findOrAddFormat(user), 1);
 }
 
 TEST_F(Sheets, NamesAreUniqueIgnoringCase) {
