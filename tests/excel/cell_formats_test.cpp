@@ -76,6 +76,15 @@ struct CodeCase {
     NumberFormat expected;
 };
 
+void expectTranslations(const std::vector<CodeCase>& cases) {
+    for (const CodeCase& entry : cases) {
+        const NumberFormat format = formatFromCode(entry.code);
+        EXPECT_TRUE(model::sameFormat(format, entry.expected))
+            << utf8(entry.code) << ": " << describe(format) << ", wanted "
+            << describe(entry.expected);
+    }
+}
+
 TEST(FormatCodes, TranslateToNumberAndDateFormats) {
     const std::vector<CodeCase> cases = {
         // Negative in parentheses from the second section.
@@ -106,12 +115,21 @@ TEST(FormatCodes, TranslateToNumberAndDateFormats) {
         {u"General", general()},
         {u"@", text()},
     };
-    for (const CodeCase& entry : cases) {
-        const NumberFormat format = formatFromCode(entry.code);
-        EXPECT_TRUE(model::sameFormat(format, entry.expected))
-            << utf8(entry.code) << ": " << describe(format) << ", wanted "
-            << describe(entry.expected);
-    }
+    expectTranslations(cases);
+}
+
+TEST(FormatCodes, CodesCutShortEndWithTheirText) {
+    const std::vector<CodeCase> cases = {
+        {u"0\\", number(0, false, u"", u"", u"-", u"")},
+        {u"0[Red", number(0, false, u"", u"", u"-", u"")},
+        {u"0_", number(0, false, u"", u"", u"-", u"")},
+        {u"\"abc", number(0, false, u"abc", u"", u"-abc", u"")},
+        {u"0;", number(0, false, u"", u"", u"", u"")},
+        {u"dd a", dateTime(u"d ", u"")},
+        {u"h\"x", dateTime(u"", u"Hx")},
+        {u"", number(0, false, u"", u"", u"-", u"")},
+    };
+    expectTranslations(cases);
 }
 
 // ---- the format map -----------------------------------------------------------------------
