@@ -35,6 +35,14 @@ std::size_t closingBracket(std::u16string_view code, std::size_t open) {
     return close == std::u16string_view::npos ? code.size() : close;
 }
 
+bool mentionsGeneral(std::u16string_view section) {
+    for (std::size_t i = 0; i < section.size(); ++i) {
+        if (startsWithIgnoringCase(section.substr(i), u"general"))
+            return true;
+    }
+    return false;
+}
+
 // The code up to its first ";" outside quotes.
 std::u16string_view firstSection(std::u16string_view code) {
     bool quoted = false;
@@ -475,19 +483,21 @@ constexpr std::uint8_t kHighestReservedByte = 1;
 
 model::NumberFormat formatFromCode(std::u16string_view code) {
     const std::u16string_view first = firstSection(code);
-    if (model::equalsIgnoringCase(first, u"General")) {
+    // Excel's General and text codes are formats of their own, whatever stands around them
+    // ("General_)", escaped words before "@"), and the letters around them mark no date.
+    if (mentionsGeneral(first)) {
         model::NumberFormat general;
         general.general = true;
         return general;
     }
     CodeScan scan = CodeScanner(code).scan();
-    if (scan.dateOrTime)
-        return PictureBuilder(first, scan.twelveHour).build();
     if (scan.textCode) {
         model::NumberFormat text;
         text.kind = model::FormatKind::Text;
         return text;
     }
+    if (scan.dateOrTime)
+        return PictureBuilder(first, scan.twelveHour).build();
     return numberFormat(std::move(scan));
 }
 

@@ -113,7 +113,11 @@ TEST(FormatCodes, TranslateToNumberAndDateFormats) {
         {u"yyyy\"\u5e74\"m\"\u6708\"", dateTime(u"yyyy\u5e74M\u6708", u"")},
         // Excel's General and text codes.
         {u"General", general()},
+        {u"GENERAL", general()},
+        {u"General_)", general()},
         {u"@", text()},
+        {u"\\S\\Q\\L\\ \\:\\ @", text()},
+        {u"@\\ AM/PM", text()},
     };
     expectTranslations(cases);
 }
