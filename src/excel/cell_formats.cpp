@@ -35,21 +35,29 @@ std::size_t closingBracket(std::u16string_view code, std::size_t open) {
     return close == std::u16string_view::npos ? code.size() : close;
 }
 
+// Whether the word General stands in the section outside quotes.
 bool mentionsGeneral(std::u16string_view section) {
+    bool quoted = false;
     for (std::size_t i = 0; i < section.size(); ++i) {
-        if (startsWithIgnoringCase(section.substr(i), u"general"))
+        if (section[i] == u'"')
+            quoted = !quoted;
+        else if (!quoted && section[i] == u'\\')
+            ++i;
+        else if (!quoted && startsWithIgnoringCase(section.substr(i), u"general"))
             return true;
     }
     return false;
 }
 
-// The code up to its first ";" outside quotes.
+// The code up to its first ";" outside quotes and not after a backslash.
 std::u16string_view firstSection(std::u16string_view code) {
     bool quoted = false;
     for (std::size_t i = 0; i < code.size(); ++i) {
         if (code[i] == u'"')
             quoted = !quoted;
-        else if (code[i] == u';' && !quoted)
+        else if (!quoted && code[i] == u'\\')
+            ++i;
+        else if (!quoted && code[i] == u';')
             return code.substr(0, i);
     }
     return code;

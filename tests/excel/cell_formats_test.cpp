@@ -111,10 +111,12 @@ TEST(FormatCodes, TranslateToNumberAndDateFormats) {
         {u"d-mmm-yy", dateTime(u"d-MMM-yy", u"")},
         {u"m/d/yy h:mm;@", dateTime(u"M/d/yy ", u"H:mm")},
         {u"yyyy\"\u5e74\"m\"\u6708\"", dateTime(u"yyyy\u5e74M\u6708", u"")},
+        {u"d\\;m;@", dateTime(u"d;M", u"")},
         // Excel's General and text codes.
         {u"General", general()},
         {u"GENERAL", general()},
         {u"General_)", general()},
+        {u"\"General \"0", number(0, false, u"General ", u"", u"-General ", u"")},
         {u"@", text()},
         {u"\\S\\Q\\L\\ \\:\\ @", text()},
         {u"@\\ AM/PM", text()},
