@@ -35,13 +35,29 @@ std::size_t closingBracket(std::u16string_view code, std::size_t open) {
     return close == std::u16string_view::npos ? code.size() : close;
 }
 
-// The code up to its first ";" outside quotes.
+// Whether the word General stands in the section outside quotes.
+bool mentionsGeneral(std::u16string_view section) {
+    bool quoted = false;
+    for (std::size_t i = 0; i < section.size(); ++i) {
+        if (section[i] == u'"')
+            quoted = !quoted;
+        else if (!quoted && section[i] == u'\\')
+            ++i;
+        else if (!quoted && startsWithIgnoringCase(section.substr(i), u"general"))
+            return true;
+    }
+    return false;
+}
+
+// The code up to its first ";" outside quotes and not after a backslash.
 std::u16string_view firstSection(std::u16string_view code) {
     bool quoted = false;
     for (std::size_t i = 0; i < code.size(); ++i) {
         if (code[i] == u'"')
             quoted = !quoted;
-        else if (code[i] == u';' && !quoted)
+        else if (!quoted && code[i] == u'\\')
+            ++i;
+        else if (!quoted && code[i] == u';')
             return code.substr(0, i);
     }
     return code;
@@ -475,19 +491,21 @@ constexpr std::uint8_t kHighestReservedByte = 1;
 
 model::NumberFormat formatFromCode(std::u16string_view code) {
     const std::u16string_view first = firstSection(code);
-    if (model::equalsIgnoringCase(first, u"General")) {
+    // Excel's General and text codes are formats of their own, whatever stands around them
+    // ("General_)", escaped words before "@"), and the letters around them mark no date.
+    if (mentionsGeneral(first)) {
         model::NumberFormat general;
         general.general = true;
         return general;
     }
     CodeScan scan = CodeScanner(code).scan();
-    if (scan.dateOrTime)
-        return PictureBuilder(first, scan.twelveHour).build();
     if (scan.textCode) {
         model::NumberFormat text;
         text.kind = model::FormatKind::Text;
         return text;
     }
+    if (scan.dateOrTime)
+        return PictureBuilder(first, scan.twelveHour).build();
     return numberFormat(std::move(scan));
 }
 

@@ -340,9 +340,7 @@ void Workbook::setModified(bool on) {
     changedMarker_ = true;
 }
 
-Workbook* currentWorkbook() {
-    return current;
-}
+Workbook* currentWorkbook() { return current; }
 
 void destroyCurrentWorkbook() {
     delete current;

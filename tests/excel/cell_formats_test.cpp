@@ -76,6 +76,15 @@ struct CodeCase {
     NumberFormat expected;
 };
 
+void expectTranslations(const std::vector<CodeCase>& cases) {
+    for (const CodeCase& entry : cases) {
+        const NumberFormat format = formatFromCode(entry.code);
+        EXPECT_TRUE(model::sameFormat(format, entry.expected))
+            << utf8(entry.code) << ": " << describe(format) << ", wanted "
+            << describe(entry.expected);
+    }
+}
+
 TEST(FormatCodes, TranslateToNumberAndDateFormats) {
     const std::vector<CodeCase> cases = {
         // Negative in parentheses from the second section.
@@ -102,16 +111,31 @@ TEST(FormatCodes, TranslateToNumberAndDateFormats) {
         {u"d-mmm-yy", dateTime(u"d-MMM-yy", u"")},
         {u"m/d/yy h:mm;@", dateTime(u"M/d/yy ", u"H:mm")},
         {u"yyyy\"\u5e74\"m\"\u6708\"", dateTime(u"yyyy\u5e74M\u6708", u"")},
+        {u"d\\;m;@", dateTime(u"d;M", u"")},
         // Excel's General and text codes.
         {u"General", general()},
+        {u"GENERAL", general()},
+        {u"General_)", general()},
+        {u"\"General \"0", number(0, false, u"General ", u"", u"-General ", u"")},
         {u"@", text()},
+        {u"\\S\\Q\\L\\ \\:\\ @", text()},
+        {u"@\\ AM/PM", text()},
     };
-    for (const CodeCase& entry : cases) {
-        const NumberFormat format = formatFromCode(entry.code);
-        EXPECT_TRUE(model::sameFormat(format, entry.expected))
-            << utf8(entry.code) << ": " << describe(format) << ", wanted "
-            << describe(entry.expected);
-    }
+    expectTranslations(cases);
+}
+
+TEST(FormatCodes, CodesCutShortEndWithTheirText) {
+    const std::vector<CodeCase> cases = {
+        {u"0\\", number(0, false, u"", u"", u"-", u"")},
+        {u"0[Red", number(0, false, u"", u"", u"-", u"")},
+        {u"0_", number(0, false, u"", u"", u"-", u"")},
+        {u"\"abc", number(0, false, u"abc", u"", u"-abc", u"")},
+        {u"0;", number(0, false, u"", u"", u"", u"")},
+        {u"dd a", dateTime(u"d ", u"")},
+        {u"h\"x", dateTime(u"", u"Hx")},
+        {u"", number(0, false, u"", u"", u"-", u"")},
+    };
+    expectTranslations(cases);
 }
 
 // ---- the format map -----------------------------------------------------------------------
