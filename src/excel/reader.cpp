@@ -156,9 +156,10 @@ private:
     void readLabel(BiffData data);
     void readLabelSst(BiffData data);
     void readFormula(BiffData data);
-    CellValue cachedResult(BiffData data, int style, bool& stringFollows) const;
+    CellValue cachedResult(BiffData& data, int style, bool& stringFollows) const;
     void joinSharedFormula(BiffData anchor, int column, int row);
     void giveSharedCode(int column, int row, const SharedFormula& group);
+    void keepResultIfUnsupported(std::int32_t record);
     void readString(BiffData data);
     void readSharedFormula(BiffData data);
     std::int32_t placeholder();
@@ -785,7 +786,7 @@ void Reader::readLabelSst(BiffData data) {
     store(column, row, style, CellValue::text(handle));
 }
 
-CellValue Reader::cachedResult(BiffData data, int style, bool& stringFollows) const {
+CellValue Reader::cachedResult(BiffData& data, int style, bool& stringFollows) const {
     stringFollows = false;
     const auto bytes = data.bytes(8);
     if (bytes.size() != 8)
@@ -832,6 +833,7 @@ void Reader::readFormula(BiffData data) {
     if (formula.kind != model::ValueKind::FormulaLink)
         return;
     sheet_->writeCell(column, row, model::Cell{formula, static_cast<std::int16_t>(style)});
+    keepResultIfUnsupported(formula.asInteger());
     if (partOfGroup)
         joinSharedFormula(BiffData(tokens, 1), column, row);
     if (stringFollows)
@@ -859,11 +861,20 @@ void Reader::giveSharedCode(int column, int row, const SharedFormula& group) {
     if (!group.area.contains(column, row))
         return;
     model::Formula* formula = sheet_->formulaAt(column, row);
-    if (!formula || formula->code != placeholder_)
+    if (!formula || formula->code != placeholder_ || group.code == placeholder_)
         return;
     model::formulaPool().release(formula->code);
     model::formulaPool().addRef(group.code);
     formula->code = group.code;
+    book_.chain().append(sheet_->readCell(column, row).value.asInteger());
+}
+
+// A formula the program cannot compute stays out of the recalculation chain: recalculating
+// would replace the result the file stored by the placeholder's error. Joining a shared
+// formula group puts a member back.
+void Reader::keepResultIfUnsupported(std::int32_t record) {
+    if (model::formulaStore()[record].code == placeholder_)
+        book_.chain().unlink(record);
 }
 
 void Reader::readString(BiffData data) {

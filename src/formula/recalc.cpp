@@ -79,7 +79,11 @@ private:
         setNext(previous, record);
     }
 
+    // A formula outside the chain keeps the result it has (a file's formula that the program
+    // cannot compute): nothing to order.
     void dependOn(std::int32_t record, std::int32_t previous) {
+        if (!chain_.contains(record))
+            return;
         const std::uint8_t flags = store_[record].flags;
         if (flags & kPlaced)
             return;

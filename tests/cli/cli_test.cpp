@@ -320,6 +320,7 @@ TEST_F(VexaFiles, FileMessagesNameThePathAndTheReason) {
     std::filesystem::create_directory(folder.pathOf("folder"));
     vexa::test::putFile(folder.pathOf("plain"), "");
     vexa::test::putFile(folder.pathOf("book.xls"), "");
+    vexa::test::putFile(folder.pathOf("book.csv"), "");
     // In each case % stands for the path, quoted in the arguments and plain in the message.
     const struct {
         const char* arguments;
@@ -329,7 +330,10 @@ TEST_F(VexaFiles, FileMessagesNameThePathAndTheReason) {
         {"cells %", "missing.tvf", std::string("cannot open '%': ") + std::strerror(ENOENT)},
         {"info %", "folder", std::string("cannot open '%': ") + std::strerror(EISDIR)},
         {"cells %", "plain/book.tvf", std::string("cannot open '%': ") + std::strerror(ENOTDIR)},
-        {"cells %", "book.xls", "cannot open '%': reading xls97 files is not supported yet"},
+        {"cells %", "book.xls",
+         "cannot open '%': File open error. Vexa supports only documents created in Microsoft "
+         "Excel 5, 95, 97, 2000, XP."},
+        {"cells %", "book.csv", "cannot open '%': reading csv files is not supported yet"},
         {"eval --set A1=1 --save %", "folder",
          "cannot save '%': The path does not name a file: it is a folder, a device or another "
          "special file."},

@@ -226,6 +226,22 @@ TEST_F(ReaderTest, AFormulaStringResultAndItsRecalculation) {
     EXPECT_EQ(value(1, 0), CellValue::number(5));
 }
 
+// NETWORKDAYS is an add-in function (ptgNameX): the cell keeps what the file stored, also
+// through recalculation, and a formula reading it computes from that.
+TEST_F(ReaderTest, AFormulaThatCannotBeConvertedKeepsItsStoredResult) {
+    Stream stream;
+    stream.globals({"Sheet1"}).bof(0x10);
+    const Bytes addIn = Fields().u8(0x39).u16(0).u16(1).u16(0).u8(0x42).u8(1).u16(255).bytes();
+    stream.record(0x0006, formulaCell(0, 0, Fields().f64(41), addIn));
+    stream.record(0x0006, formulaCell(0, 1, Fields().f64(0), plusTokens(0, 0, 1)));
+    stream.eof();
+    ASSERT_TRUE(read(stream).ok);
+    EXPECT_EQ(formulaText(0, 0), "=!!NA");
+    formula::recalculate(*book_);
+    EXPECT_EQ(value(0, 0), CellValue::number(41));
+    EXPECT_EQ(value(1, 0), CellValue::number(42));
+}
+
 TEST_F(ReaderTest, DatesOfA1904FileMoveButTimesOfDayDoNot) {
     Stream formats;
     formats.record(0x0022, Fields().u16(1));
