@@ -31,8 +31,9 @@ namespace vexa::io {
 class CompoundFile {
 public:
     // Reads the tables of the compound file that the container holds; the container must
-    // outlive this object and every stream opened from it. False with code 40 when the bytes
-    // are not a compound file or its tables are broken.
+    // outlive this object and every stream opened from it, and is best left unbuffered: the
+    // streams seek in it for every run of sectors they read. False with code 40 when the
+    // bytes are not a compound file or its tables are broken.
     bool open(ByteStream& container, std::uint64_t size);
 
     // Whether the root storage holds a stream of that name (compared ignoring case).
