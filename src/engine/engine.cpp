@@ -1,5 +1,7 @@
 #include "engine.h"
 
+#include "engine_internal.h"
+
 #include "formula/parser.h"
 #include "functions/functions.h"
 #include "task_functions/task_functions.h"
@@ -14,6 +16,7 @@ void start(const display::LocaleSettings& settings, const platform::Clock& clock
     functions::installFunctions();
     task_functions::installTaskFunctions();
     tasks::installTaskHandlers();
+    installLinkedValues();
 }
 
 } // namespace vexa::engine

@@ -61,6 +61,8 @@ enum class Biff : std::uint16_t {
     Formula4 = 0x0406,
     String = 0x0207,
     Row = 0x0208,
+    Array = 0x0221,
+    Table = 0x0236,
     Window2 = 0x023E,
     Rk = 0x027E,
     ShrFmla = 0x04BC,

@@ -36,4 +36,11 @@ ReadResult readExcelFile(model::Workbook& book, io::ByteStream& container, std::
 // it. On failure the code is pending and the current workbook is a new empty one.
 ReadResult openWorkbook(const std::string& path, platform::DocumentLock& lock);
 
+// Gives every value of the worksheet of that name (ignoring case) of an .xls file to the
+// sink, for the formulas of another workbook that refer to it: numbers as plain numbers (a
+// date too), formula cells their cached results. An encrypted file gives nothing. False when
+// the file could not be read (a code is then pending, unless the file was encrypted).
+bool readLinkedSheet(const std::string& path, std::u16string_view sheetName,
+                     const model::LinkedValueSink& each);
+
 } // namespace vexa::excel

@@ -15,6 +15,7 @@ using model::ValueKind;
 namespace {
 
 std::array<FunctionHandler, kFunctionCount> handlers{};
+LinkedValueSource linkedSource = nullptr;
 
 constexpr double kIntegerNudge = 0.00001;
 
@@ -75,16 +76,38 @@ FunctionHandler functionHandler(int index) {
     return handlers[static_cast<std::size_t>(index)];
 }
 
+void setLinkedValueSource(LinkedValueSource source) {
+    linkedSource = source;
+}
+
+bool hasLinkedValueSource() {
+    return linkedSource != nullptr;
+}
+
+CellValue linkedValue(const model::Workbook& book, int linkedBook, int sheet, int column, int row) {
+    return linkedSource ? linkedSource(book, linkedBook, sheet, column, row) : CellValue::empty();
+}
+
 // ---- range cursor -------------------------------------------------------------------------
 
 RangeCursor::RangeCursor(const model::Workbook& book, const Reference& reference)
     : book_(&book), reference_(reference) {
     reference_.range = ordered(reference.range);
-    // Only this workbook's sheets hold cells here; linked workbooks are read elsewhere.
-    if (reference_.book != 0 || reference_.lastSheet >= book.sheetCount())
-        book_ = nullptr;
     sheet_ = reference_.firstSheet;
-    row_ = reference_.range.firstRow - 1;
+    if (reference_.book == 0) {
+        if (reference_.lastSheet >= book.sheetCount())
+            book_ = nullptr;
+        row_ = reference_.range.firstRow - 1;
+        return;
+    }
+    // A linked workbook has no rows to walk: every cell of the range is asked for in turn.
+    const bool known = reference_.book < book.externalBookCount() &&
+                       static_cast<std::size_t>(reference_.lastSheet) <
+                           book.externalBook(reference_.book).sheets.size();
+    if (!known)
+        book_ = nullptr;
+    row_ = reference_.range.firstRow;
+    nextColumn_ = reference_.range.firstColumn;
 }
 
 // Moves to the next row of the range that can hold cells, sheet after sheet.
@@ -108,6 +131,8 @@ bool RangeCursor::advanceRow() {
 }
 
 bool RangeCursor::next(CellValue& value) {
+    if (reference_.book != 0)
+        return nextLinked(value);
     while (book_) {
         if (nextColumn_ > columnEnd_) {
             if (!advanceRow())
@@ -119,6 +144,29 @@ bool RangeCursor::next(CellValue& value) {
         value = stored.kind == ValueKind::FormulaLink
                     ? model::formulaStore()[stored.asInteger()].result
                     : stored;
+        if (value.kind != ValueKind::Empty) {
+            column_ = column;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RangeCursor::nextLinked(CellValue& value) {
+    const model::RangeRef& range = reference_.range;
+    while (book_) {
+        if (nextColumn_ > range.lastColumn) {
+            nextColumn_ = range.firstColumn;
+            if (++row_ > range.lastRow) {
+                row_ = range.firstRow;
+                if (++sheet_ > reference_.lastSheet) {
+                    book_ = nullptr;
+                    break;
+                }
+            }
+        }
+        const int column = nextColumn_++;
+        value = linkedValue(*book_, reference_.book, sheet_, column, row_);
         if (value.kind != ValueKind::Empty) {
             column_ = column;
             return true;
@@ -245,21 +293,37 @@ CellValue Evaluator::ownedVisibleText(const CellValue& text) {
     return CellValue::text(visibleText(text.asInteger()));
 }
 
+CellValue Evaluator::cellValue(int book, int sheet, int column, int row) const {
+    if (book == 0)
+        return cellValue(sheet, column, row);
+    const CellValue value = linkedValue(*regs_->book, book, sheet, column, row);
+    if (value.kind == ValueKind::Empty)
+        return CellValue::error(ErrorValue::NA);
+    return value.kind == ValueKind::Text ? ownedVisibleText(value) : value;
+}
+
+bool Evaluator::sheetExists(int book, int sheet) const {
+    if (book == 0)
+        return sheet < regs_->book->sheetCount();
+    return book < regs_->book->externalBookCount() &&
+           static_cast<std::size_t>(sheet) < regs_->book->externalBook(book).sheets.size();
+}
+
 std::optional<CellValue> Evaluator::cellFromRange(const Reference& reference, bool qualified) {
     const model::RangeRef& r = reference.range;
-    if (reference.book != 0 || reference.firstSheet >= regs_->book->sheetCount())
+    const int book = reference.book;
+    const int sheet = reference.firstSheet;
+    if (!sheetExists(book, sheet))
         return CellValue::error(ErrorValue::Ref);
-    const bool oneSheet = reference.firstSheet == reference.lastSheet;
+    const bool oneSheet = sheet == reference.lastSheet;
     if (r.firstRow == r.lastRow && r.firstColumn == r.lastColumn && (oneSheet || !qualified))
-        return cellValue(reference.firstSheet, r.firstColumn, r.firstRow);
+        return cellValue(book, sheet, r.firstColumn, r.firstRow);
     const bool allColumns = std::abs(r.lastColumn - r.firstColumn) == model::kLastColumn;
     const bool allRows = std::abs(r.lastRow - r.firstRow) == model::kLastRow;
     if (allColumns && !allRows)
-        return cellValue(reference.firstSheet, regs_->origin.column,
-                         std::min(r.firstRow, r.lastRow));
+        return cellValue(book, sheet, regs_->origin.column, std::min(r.firstRow, r.lastRow));
     if (allRows)
-        return cellValue(reference.firstSheet, std::min(r.firstColumn, r.lastColumn),
-                         regs_->origin.row);
+        return cellValue(book, sheet, std::min(r.firstColumn, r.lastColumn), regs_->origin.row);
     return CellValue::error(ErrorValue::Ref);
 }
 
@@ -271,10 +335,10 @@ void Evaluator::replaceReferenceOnTop() {
         slot = cellValue(regs_->origin.sheet, r.range.firstColumn, r.range.firstRow);
         return;
     case ValueKind::QualifiedCellReference:
-        if (r.book != 0 || r.firstSheet != r.lastSheet || r.firstSheet >= regs_->book->sheetCount())
+        if (r.firstSheet != r.lastSheet || !sheetExists(r.book, r.firstSheet))
             slot = CellValue::error(ErrorValue::Ref);
         else
-            slot = cellValue(r.firstSheet, r.range.firstColumn, r.range.firstRow);
+            slot = cellValue(r.book, r.firstSheet, r.range.firstColumn, r.range.firstRow);
         return;
     default:
         slot = *cellFromRange(r, slot.kind == ValueKind::QualifiedRangeReference);

@@ -37,6 +37,17 @@ inline void install(FunctionId id, FunctionHandler handler) {
     setFunctionHandler(static_cast<int>(id), handler);
 }
 
+// The value of a cell of a linked workbook (book index 1 and up): the lookup that the engine
+// installs, which reads the linked file and keeps what it read in the workbook's linked-value
+// caches. It answers a value holding no reference of its own (the cache keeps it), and Empty
+// for a cell the linked sheet does not hold. Without a lookup every such cell is Empty.
+using LinkedValueSource = model::CellValue (*)(const model::Workbook& book, int linkedBook,
+                                               int sheet, int column, int row);
+void setLinkedValueSource(LinkedValueSource source);
+bool hasLinkedValueSource();
+model::CellValue linkedValue(const model::Workbook& book, int linkedBook, int sheet, int column,
+                             int row);
+
 // A reference as functions receive it.
 struct Reference {
     int book = 0;
@@ -46,7 +57,8 @@ struct Reference {
 };
 
 // Visits the non-empty cells of a reference: sheet by sheet, rows from the top, left to right
-// within a row. A formula cell gives its last computed value.
+// within a row. A formula cell gives its last computed value; a linked workbook's cell the
+// value its file held, and nothing where it held none.
 class RangeCursor {
 public:
     RangeCursor() = default;
@@ -66,6 +78,7 @@ public:
 
 private:
     bool advanceRow();
+    bool nextLinked(model::CellValue& value);
 
     const model::Workbook* book_ = nullptr; // null once the cursor is exhausted
     Reference reference_;
@@ -218,6 +231,9 @@ public:
         regs_->book->sheet(sheet).valueAt(column, row, value);
         return value.kind == model::ValueKind::Text ? ownedVisibleText(value) : value;
     }
+    // The same for a cell of any workbook: a linked workbook's cell that its file does not
+    // hold is the error NA.
+    model::CellValue cellValue(int book, int sheet, int column, int row) const;
 
     std::size_t stackDepth() const { return stack_.size(); }
 
@@ -297,6 +313,7 @@ private:
     // Pushes a copy of a value that someone else keeps (a text gains a reference).
     void pushCopy(const model::CellValue& value);
     std::optional<model::CellValue> cellFromRange(const Reference& reference, bool qualified);
+    bool sheetExists(int book, int sheet) const;
 
     OperandStack stack_;
     // The code of the formulas whose defined names are running, innermost last. Kept out of

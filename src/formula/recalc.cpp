@@ -140,16 +140,18 @@ bool callsVolatile(std::span<const std::uint8_t> code) {
 
 // Runs formulas with the caller's pending error put aside: errors met on the way stay in the
 // cells as error values. Only running out of memory is reported, because then not every
-// result is right.
+// result is right, and a linked file too new to read, which the user can do something about.
 template <class Work> void evaluateQuietly(Work&& work) {
-    bool exhausted = false;
+    model::ErrorCode reported = model::ErrorCode::None;
     {
         const model::PendingErrorScope outside(model::PendingErrorScope::WhileActing::ClearPending);
         work();
-        exhausted = model::outOfMemoryPending();
+        const model::ErrorCode code = model::currentError();
+        if (code == model::ErrorCode::OutOfMemory || code == model::ErrorCode::NewerVersion)
+            reported = code;
     }
-    if (exhausted)
-        model::setError(model::ErrorCode::OutOfMemory);
+    if (reported != model::ErrorCode::None)
+        model::setError(reported);
 }
 
 // The index that answers for the workbook as it stands, building it on first use; none when

@@ -410,12 +410,16 @@ struct Kept {
 // error pending.
 void keepCells(Evaluator& e, RangeCursor& cursor, Kept& kept) {
     CellValue value;
+    const int book = cursor.reference().book;
     while (cursor.next(value)) {
-        if (isNestedSubtotal(e.workbook(), cursor.sheetIndex(), cursor.column(), cursor.row()))
+        // A linked workbook's cells are values only: no formula of its own is nested there.
+        if (book == 0 &&
+            isNestedSubtotal(e.workbook(), cursor.sheetIndex(), cursor.column(), cursor.row()))
             continue;
         if (value.kind == ValueKind::Error)
             e.setPendingErrorCode(value.asInteger());
-        kept.values.push_back(e.cellValue(cursor.sheetIndex(), cursor.column(), cursor.row()));
+        kept.values.push_back(
+            e.cellValue(book, cursor.sheetIndex(), cursor.column(), cursor.row()));
     }
 }
 

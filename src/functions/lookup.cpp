@@ -44,6 +44,7 @@ struct Line {
     int row = 0;
     bool down = true;
     int length = 0;
+    int book = 0; // a linked workbook's sheet when not 0
 
     int columnAt(int i) const { return down ? column : column + i; }
     int rowAt(int i) const { return down ? row + i : row; }
@@ -53,7 +54,7 @@ struct Line {
 // How much of a line a search must read: below the sheet's last row every cell is empty, and
 // an empty cell answers every comparison alike, so one of them stands for all the rest.
 int scannedLength(const Evaluator& e, const Line& line) {
-    if (!line.down || line.sheet >= e.workbook().sheetCount())
+    if (!line.down || line.book != 0 || line.sheet >= e.workbook().sheetCount())
         return line.length;
     const int lastHeld = e.workbook().sheet(line.sheet).lastRowIndex();
     return std::min(line.length, std::max(0, lastHeld + 2 - line.row));
@@ -64,7 +65,7 @@ int scannedLength(const Evaluator& e, const Line& line) {
 // against the cell when valueFirst is set.
 int compareAt(const Evaluator& e, const Line& line, int i, const CellValue& value,
               CompareOptions options, bool valueFirst = false) {
-    const OwnedValue cell(e.cellValue(line.sheet, line.columnAt(i), line.rowAt(i)));
+    const OwnedValue cell(e.cellValue(line.book, line.sheet, line.columnAt(i), line.rowAt(i)));
     return valueFirst ? compareValues(value, cell.get(), options)
                       : compareValues(cell.get(), value, options);
 }
@@ -72,7 +73,7 @@ int compareAt(const Evaluator& e, const Line& line, int i, const CellValue& valu
 // ---- pushCellAt ----------------------------------------------------------------------------
 // The value of the cell at position i, as the cell holds it.
 void pushCellAt(Evaluator& e, const Line& line, int i) {
-    e.pushValue(e.cellValue(line.sheet, line.columnAt(i), line.rowAt(i)));
+    e.pushValue(e.cellValue(line.book, line.sheet, line.columnAt(i), line.rowAt(i)));
 }
 
 // ---- spansSheets ---------------------------------------------------------------------------
@@ -147,8 +148,12 @@ template <bool kVertical> void tableLookup(Evaluator& e) {
         return;
     }
     const model::RangeRef& r = data->range;
-    const Line first{data->firstSheet, r.firstColumn, r.firstRow, kVertical,
-                     kVertical ? rowCount(*data) : columnCount(*data)};
+    const Line first{data->firstSheet,
+                     r.firstColumn,
+                     r.firstRow,
+                     kVertical,
+                     kVertical ? rowCount(*data) : columnCount(*data),
+                     data->book};
     const std::optional<int> found = findInFirstLine(e, first, wanted.get(), rangeLookup);
     if (!found) {
         e.pushError(ErrorValue::NA);
@@ -164,8 +169,12 @@ template <bool kVertical> void tableLookup(Evaluator& e) {
 // ---- lineOf --------------------------------------------------------------------------------
 // A vector argument of Lookup: down when the test says so, else across.
 Line lineOf(const Reference& r, bool down) {
-    return Line{r.firstSheet, r.range.firstColumn, r.range.firstRow, down,
-                down ? rowCount(r) : columnCount(r)};
+    return Line{r.firstSheet,
+                r.range.firstColumn,
+                r.range.firstRow,
+                down,
+                down ? rowCount(r) : columnCount(r),
+                r.book};
 }
 
 // ---- lookupPosition ------------------------------------------------------------------------
@@ -216,7 +225,8 @@ int matchNumber(const Evaluator& e, const Reference& r, const CellValue& value, 
     const Line firstColumn = lineOf(r, true);
     const int rows = scannedLength(e, firstColumn);
     for (int row = 0; row < rows; ++row) {
-        const Line line{r.firstSheet, r.range.firstColumn, r.range.firstRow + row, false, width};
+        const Line line{r.firstSheet, r.range.firstColumn, r.range.firstRow + row, false, width,
+                        r.book};
         for (int column = 0; column < width; ++column) {
             const int number = row * width + column + 1;
             const int order = compareAt(e, line, column, value, CompareOptions{false, type == 0});

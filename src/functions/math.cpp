@@ -398,9 +398,7 @@ CellValue elementAt(Evaluator& e, const ProductArray& array, std::int64_t i) {
     const int rows = r.lastRow - r.firstRow + 1;
     const int row = r.firstRow + static_cast<int>(i % rows);
     const int column = r.firstColumn + static_cast<int>(i / rows);
-    if (array.reference.book != 0)
-        return CellValue::empty();
-    return e.cellValue(array.reference.firstSheet, column, row);
+    return e.cellValue(array.reference.book, array.reference.firstSheet, column, row);
 }
 
 void sumproduct(Evaluator& e) {

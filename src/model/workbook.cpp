@@ -234,13 +234,44 @@ int Workbook::findOrAddExternalBook(std::u16string_view path, std::u16string_vie
             return static_cast<int>(i);
     }
     try {
-        externalBooks_.push_back(ExternalBook{std::u16string(path), std::u16string(name), {}});
+        externalBooks_.push_back(ExternalBook{std::u16string(path), std::u16string(name), {}, {}});
         chain_.noteStructureChanged();
     } catch (const std::bad_alloc&) {
         setError(ErrorCode::OutOfMemory);
         return -1;
     }
     return externalBookCount() - 1;
+}
+
+// ---- values of linked workbooks ----------------------------------------------------------
+
+LinkedSheetValues::~LinkedSheetValues() {
+    for (auto& [key, value] : values_)
+        releaseValue(value, nullptr);
+}
+
+void LinkedSheetValues::store(int column, int row, CellValue value) {
+    try {
+        if (values_.try_emplace(key(column, row), value).second)
+            return;
+    } catch (const std::bad_alloc&) {
+        setError(ErrorCode::OutOfMemory);
+    }
+    releaseValue(value, nullptr);
+}
+
+const CellValue* LinkedSheetValues::find(int column, int row) const {
+    const auto found = values_.find(key(column, row));
+    return found == values_.end() ? nullptr : &found->second;
+}
+
+LinkedSheetValues& ExternalBook::valuesOf(int index) const {
+    const auto slot = static_cast<std::size_t>(index);
+    if (values.size() <= slot)
+        values.resize(slot + 1);
+    if (!values[slot])
+        values[slot] = std::make_unique<LinkedSheetValues>();
+    return *values[slot];
 }
 
 // ---- styles, fonts, formats ---------------------------------------------------------------

@@ -11,8 +11,11 @@
 #include "task.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vexa::model {
@@ -39,11 +42,48 @@ struct DefinedName {
     std::int32_t mark = -1;        // numbered while a native file is written
 };
 
+// The values read from one sheet of a linked workbook. The whole sheet is read at the first
+// question about it, so that its file is read once and not once per cell; what it held stays
+// for as long as the workbook keeps its list of linked workbooks, even when the file changes.
+// A text value holds one StringPool reference while it is kept.
+class LinkedSheetValues {
+public:
+    LinkedSheetValues() = default;
+    LinkedSheetValues(const LinkedSheetValues&) = delete;
+    LinkedSheetValues& operator=(const LinkedSheetValues&) = delete;
+    ~LinkedSheetValues();
+
+    // Whether the sheet was read (successfully or not): a cell missing then stays missing.
+    bool loaded() const { return loaded_; }
+    void markLoaded() { loaded_ = true; }
+    // Takes over the value's reference. A second value for the same cell is dropped. Out of
+    // memory sets code 15 and drops the value.
+    void store(int column, int row, CellValue value);
+    // The value of a cell, holding no reference of its own; null when the sheet has none.
+    const CellValue* find(int column, int row) const;
+
+private:
+    static std::uint32_t key(int column, int row) {
+        return static_cast<std::uint32_t>(column) << 16 | static_cast<std::uint16_t>(row);
+    }
+    std::unordered_map<std::uint32_t, CellValue> values_;
+    bool loaded_ = false;
+};
+
+// Takes each value that a linked sheet's file holds, as its reader finds it: column, row and
+// the value, whose text (if it is one) holds one StringPool reference that passes on.
+using LinkedValueSink = std::function<void(int column, int row, CellValue value)>;
+
 // A workbook that formulas refer to; entry 0 is the workbook itself.
 struct ExternalBook {
     std::u16string path;
     std::u16string name;
     std::vector<std::u16string> sheets;
+    // The values of sheet `index` of this book, made empty at the first question. Filling the
+    // cache changes nothing the workbook shows, so a const book hands it out too.
+    LinkedSheetValues& valuesOf(int index) const;
+
+    mutable std::vector<std::unique_ptr<LinkedSheetValues>> values; // by sheet index
 };
 
 // The file password and the protection words kept from a file that carried them; the words

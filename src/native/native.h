@@ -74,4 +74,14 @@ bool saveWorkbook(model::Workbook& book, const std::string& path, platform::Docu
 ReadResult openWorkbook(const std::string& path, platform::Host& host,
                         platform::DocumentLock& lock);
 
+// ---- Values of linked workbooks -------------------------------------------------------------
+
+// Gives every value of the sheet of that name (ignoring case) of a native file to the sink; a
+// formula cell gives its stored result. A file of a newer version sets code 34 and gives
+// nothing; a file under a password gives nothing, and no password is asked for. False when
+// the file could not be read to the end of that sheet (a code is then pending, unless the
+// file was under a password).
+bool readLinkedSheet(const std::string& path, std::u16string_view sheetName,
+                     const model::LinkedValueSink& each);
+
 } // namespace vexa::native

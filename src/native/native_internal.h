@@ -255,6 +255,24 @@ private:
     bool ok_ = true;
 };
 
+// A reader of this format version can open nothing of the stream (code 34).
+inline bool tooNewToOpen(const HeaderRecord& header) {
+    return header.losslessVersion > kFormatVersion && header.openableVersion > kFormatVersion;
+}
+
+// One cell entry of a row record as the file stores it.
+struct CellEntry {
+    bool vacant = true;
+    bool isFormula = false;
+    std::uint16_t style = 0;
+    // A text carries the file's text number (-1 the empty text), not a pool handle.
+    model::CellValue value;
+    std::uint32_t code = 0; // the file's code number of a formula
+};
+// False for a kind no entry has, or an entry cut short. A number that no entry or formula can
+// make (NaN, an infinity) stands as the error Num, as a formula's result would.
+bool takeCellEntry(RecordData& data, CellEntry& entry);
+
 // Writes the header record and, in whole mode, the protection records; starts the transform
 // when the workbook is protected.
 void writeHeader(io::ByteStream& stream);

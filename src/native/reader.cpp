@@ -26,14 +26,6 @@ bool isVolatile(std::uint16_t function) {
 
 // A value embedded in code from a file may not claim a text or a formula record: freeing the
 // code would release what it names.
-// A number that no entry or formula can make (NaN, an infinity) stands as the error Num, as
-// a formula's result would.
-CellValue storedNumber(double number, bool date) {
-    if (!std::isfinite(number))
-        return CellValue::error(model::ErrorValue::Num);
-    return date ? CellValue::dateTime(number) : CellValue::number(number);
-}
-
 bool holdsNoReference(const CellValue& value) {
     switch (value.kind) {
     case ValueKind::Empty:
@@ -69,15 +61,6 @@ struct Table {
 struct PendingName {
     std::u16string name;
     std::vector<std::uint8_t> code; // empty for a deleted name
-};
-
-// One cell entry of a row record.
-struct Entry {
-    bool vacant = true;
-    bool isFormula = false;
-    std::uint16_t style = 0;
-    CellValue value;
-    std::uint32_t code = 0;
 };
 
 class Reader {
@@ -130,8 +113,8 @@ private:
     bool readTask(RecordData& data);
     bool readColumns(RecordData& data);
     bool readRow(RecordData& data);
-    bool readEntry(RecordData& data, Entry& entry);
-    void storeEntry(model::Sheet& sheet, int column, int row, const Entry& entry);
+    bool readEntry(RecordData& data, CellEntry& entry);
+    void storeEntry(model::Sheet& sheet, int column, int row, const CellEntry& entry);
     CellValue ownedValue(const CellValue& value) const;
     void storeStyleOnly(model::Sheet& sheet, int column, int row, std::int16_t style);
     bool readMerged(RecordData& data);
@@ -182,7 +165,7 @@ bool Reader::readHeader() {
         return bad();
     version_ = header.version;
     if (header.losslessVersion > kFormatVersion) {
-        if (header.openableVersion > kFormatVersion) {
+        if (tooNewToOpen(header)) {
             model::setError(ErrorCode::NewerVersion);
             return false;
         }
@@ -783,37 +766,16 @@ bool Reader::readColumns(RecordData& data) {
     return true;
 }
 
-bool Reader::readEntry(RecordData& data, Entry& entry) {
-    const auto kind = data.take<std::uint8_t>();
-    entry = Entry{};
-    if (kind == kVacantEntry)
-        return data.ok();
-    entry.vacant = false;
-    entry.isFormula = (kind & kFormulaEntry) != 0;
-    entry.style = data.take<std::uint16_t>();
-    switch (static_cast<ValueKind>(kind & ~kFormulaEntry)) {
-    case ValueKind::Empty: break;
-    case ValueKind::Boolean: entry.value = CellValue::boolean(data.take<std::uint8_t>() != 0); break;
-    case ValueKind::Error:
-        entry.value = CellValue::error(static_cast<model::ErrorValue>(data.take<std::uint8_t>()));
-        break;
-    case ValueKind::Text: {
-        const auto number = data.take<std::int32_t>();
+bool Reader::readEntry(RecordData& data, CellEntry& entry) {
+    if (!takeCellEntry(data, entry))
+        return false;
+    if (entry.value.kind == ValueKind::Text) {
+        const std::int32_t number = entry.value.asInteger();
         if (number != -1 && !texts_.holds(number))
             return false;
         entry.value = CellValue::text(number < 0 ? model::kNoHandle : texts_.at(number));
-        break;
     }
-    case ValueKind::Number: entry.value = storedNumber(data.take<double>(), false); break;
-    case ValueKind::DateTime: entry.value = storedNumber(data.take<double>(), true); break;
-    default: return false;
-    }
-    if (entry.isFormula) {
-        entry.code = data.take<std::uint32_t>();
-        if (!codes_.holds(entry.code))
-            return false;
-    }
-    return data.ok();
+    return !entry.isFormula || codes_.holds(entry.code);
 }
 
 // A copy of a stored value that holds its own reference.
@@ -829,7 +791,7 @@ void Reader::storeStyleOnly(model::Sheet& sheet, int column, int row, std::int16
     sheet.writeCellRaw(column, row, cell);
 }
 
-void Reader::storeEntry(model::Sheet& sheet, int column, int row, const Entry& entry) {
+void Reader::storeEntry(model::Sheet& sheet, int column, int row, const CellEntry& entry) {
     const model::PasteOptions options = block_ ? book_.pasteOptions() : model::PasteOptions{};
     const std::int16_t style =
         options.formats ? styleOf(entry.style)
@@ -864,7 +826,7 @@ bool Reader::readRow(RecordData& data) {
     if (!placeInBlock(column, row))
         return false;
     const int columnShift = block_ ? targetColumn_ : 0;
-    Entry entry;
+    CellEntry entry;
     for (int c = header.firstColumn; c < header.endColumn && !model::errorPending(); ++c) {
         if (!readEntry(data, entry))
             return false;

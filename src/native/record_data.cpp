@@ -1,6 +1,54 @@
 #include "native_internal.h"
 
+#include <cmath>
+
 namespace vexa::native {
+namespace {
+
+using model::CellValue;
+using model::ValueKind;
+
+CellValue storedNumber(double number, bool date) {
+    if (!std::isfinite(number))
+        return CellValue::error(model::ErrorValue::Num);
+    return date ? CellValue::dateTime(number) : CellValue::number(number);
+}
+
+} // namespace
+
+bool takeCellEntry(RecordData& data, CellEntry& entry) {
+    const auto kind = data.take<std::uint8_t>();
+    entry = CellEntry{};
+    if (kind == kVacantEntry)
+        return data.ok();
+    entry.vacant = false;
+    entry.isFormula = (kind & kFormulaEntry) != 0;
+    entry.style = data.take<std::uint16_t>();
+    switch (static_cast<ValueKind>(kind & ~kFormulaEntry)) {
+    case ValueKind::Empty:
+        break;
+    case ValueKind::Boolean:
+        entry.value = CellValue::boolean(data.take<std::uint8_t>() != 0);
+        break;
+    case ValueKind::Error:
+        entry.value = CellValue::error(static_cast<model::ErrorValue>(data.take<std::uint8_t>()));
+        break;
+    case ValueKind::Text:
+        entry.value = CellValue::text(data.take<std::int32_t>());
+        break;
+    case ValueKind::Number:
+        entry.value = storedNumber(data.take<double>(), false);
+        break;
+    case ValueKind::DateTime:
+        entry.value = storedNumber(data.take<double>(), true);
+        break;
+    default:
+        return false;
+    }
+    if (entry.isFormula)
+        entry.code = data.take<std::uint32_t>();
+    return data.ok();
+}
 
 void RecordBuilder::putWideString(std::u16string_view text) {
     for (char16_t unit : text)

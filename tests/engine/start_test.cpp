@@ -39,6 +39,7 @@ const Hook kHooks[] = {
     {"display text of cells", &model::hasDisplayTextFunction},
     {"built-in formats", &model::hasBuiltInFormatSource},
     {"formula text of the display layer", &display::hasFormulaTextFunction},
+    {"value lookup of linked workbooks", &formula::hasLinkedValueSource},
 };
 
 // One test alone in its program: it sees the hooks as a fresh process has them.
