@@ -1103,10 +1103,11 @@ void Reader::finish() {
         book_.addSheet();
     if (book_.styleCount() == 0)
         book_.addStyle(model::defaultStyle());
-    if (book_.fontCount() == 0) {
-        for (const model::FontRecord& font : model::defaultFonts())
-            book_.addFont(font);
-    }
+    // The program's own fonts 0-5 fill the places a file left empty.
+    const auto fixedFonts = model::defaultFonts();
+    for (auto i = static_cast<std::size_t>(book_.fontCount()); i < fixedFonts.size(); ++i)
+        book_.addFont(fixedFonts[i]);
+    book_.setNextSheetNumber(book_.sheetCount() + 1);
     int active = selectedSheet_;
     if (active < 0 || book_.sheet(active).visibility() != model::SheetVisibility::Visible) {
         active = 0;

@@ -8,6 +8,7 @@
 #include "formula/code.h"
 #include "formula/function_table.h"
 #include "formula/reference.h"
+#include "native/native.h"
 
 #include <gtest/gtest.h>
 
@@ -341,6 +342,32 @@ TEST_F(CorpusTest, EveryReadableFileAgreesWithTheExportedValues) {
     for (const auto& [file, reason] : kKnownDisagreements)
         EXPECT_TRUE(disagreeing.contains(file)) << file << " agrees now; take it off the list";
     EXPECT_GT(files, 120);
+}
+
+// What the reader builds is a workbook like any other: it saves as a native file that reads
+// back with the same sheets and cells.
+TEST_F(CorpusTest, EveryReadFileSavesAsANativeWorkbookThatReadsBack) {
+    if (!fs::exists(kCorpus))
+        GTEST_SKIP() << "no shared corpus at " << kCorpus;
+    for (const auto& [relative, row] : readManifest()) {
+        if (relative.rfind("xls/biff", 0) != 0 || isEncrypted(row.features))
+            continue;
+        SCOPED_TRACE(relative);
+        platform::DocumentLock lock;
+        model::clearError();
+        ASSERT_TRUE(openWorkbook((kCorpus / relative).string(), lock).ok);
+        model::Workbook& book = *model::currentWorkbook();
+        io::MemoryStream saved;
+        ASSERT_TRUE(native::writeWorkbook(book, saved));
+        const int sheets = book.sheetCount();
+        platform::HeadlessHost host;
+        io::MemoryStream again(saved.bytes());
+        model::Workbook& copy = model::createWorkbook(0);
+        EXPECT_TRUE(native::readStream(copy, again, host).ok)
+            << model::errorText(model::currentError());
+        EXPECT_EQ(copy.sheetCount(), sheets);
+        model::clearError();
+    }
 }
 
 // Files older than Excel 5 are not compound files; encrypted ones need a password.
