@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -387,6 +388,30 @@ TEST_F(CorpusTest, OldAndEncryptedFilesAreRefusedWithTheirMessages) {
             << relative;
         model::clearError();
     }
+}
+
+// Real files cut anywhere fail or read what they hold; they never crash.
+TEST_F(CorpusTest, FilesCutShortAreRefusedOrReadWithoutHarm) {
+    if (!fs::exists(kCorpus))
+        GTEST_SKIP() << "no shared corpus at " << kCorpus;
+    std::mt19937 random(15);
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(kCorpus / "xls" / "biff8")) {
+        if (fs::file_size(entry.path()) > 40000 || ++files > 12)
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        for (int cut = 0; cut < 24; ++cut) {
+            const std::size_t length =
+                std::uniform_int_distribution<std::size_t>(0, bytes.size())(random);
+            model::clearError();
+            model::Workbook& book = model::createWorkbook(0);
+            io::MemoryStream stream(std::span<const std::uint8_t>(bytes).first(length));
+            const ReadResult result = readExcelFile(book, stream, length);
+            EXPECT_EQ(result.ok, !model::errorPending()) << entry.path() << " cut at " << length;
+        }
+    }
+    model::clearError();
 }
 
 // Broken files fail or read; they never crash.

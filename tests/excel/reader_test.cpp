@@ -281,6 +281,54 @@ TEST_F(ReaderTest, SharedStringsAcrossContinueRecordsWithTheirOwnOptionBytes) {
     EXPECT_EQ(value(0, 2).kind, model::ValueKind::Empty);
 }
 
+// 33,000 characters spread over five CONTINUE records come back cut to the program's limit.
+TEST_F(ReaderTest, ASharedStringLongerThanTheTextLimitIsCut) {
+    constexpr int kLength = 33000;
+    constexpr int kPiece = 8000;
+    Stream globals;
+    globals.record(0x00FC,
+                   Fields().u32(1).u32(1).u16(kLength).u8(0).narrow(std::string(kPiece - 11, 'a')));
+    for (int done = kPiece - 11; done < kLength; done += kPiece)
+        globals.record(0x003C,
+                       Fields().u8(0).narrow(std::string(std::min(kPiece, kLength - done), 'b')));
+    Stream stream;
+    stream.globals({"Sheet1"}, Fields().raw(globals.bytes())).bof(0x10);
+    stream.record(0x00FD, Fields().u16(0).u16(0).u16(0).u32(0));
+    stream.eof();
+    const std::int64_t cutsBefore = model::stringPool().cutCount();
+    ASSERT_TRUE(read(stream).ok);
+    EXPECT_EQ(text(0, 0).size(), model::kMaxTextLength);
+    EXPECT_EQ(model::stringPool().cutCount(), cutsBefore + 1);
+}
+
+// Auto_Open is not kept, yet the names after it keep their file numbers.
+TEST_F(ReaderTest, ASkippedBuiltInNameKeepsItsPlaceAmongTheNames) {
+    const auto name = [](const std::string& text, const Bytes& tokens) {
+        return Fields()
+            .u16(text.size() == 1 ? 0x0020 : 0)
+            .u8(0)
+            .u8(static_cast<int>(text.size()))
+            .u16(static_cast<int>(tokens.size()))
+            .raw(Bytes(8, 0))
+            .u8(0)
+            .narrow(text)
+            .raw(tokens);
+    };
+    Stream names;
+    names.record(0x0018, name(std::string(1, '\x01'), Fields().u8(0x1E).u16(1).bytes()));
+    names.record(0x0018, name("Rate", Fields().u8(0x1E).u16(7).bytes()));
+    Stream stream;
+    stream.globals({"Sheet1"}, Fields().raw(names.bytes())).bof(0x10);
+    stream.record(0x0006,
+                  formulaCell(0, 0, Fields().f64(7), Fields().u8(0x43).u16(2).u16(0).bytes()));
+    stream.eof();
+    ASSERT_TRUE(read(stream).ok);
+    EXPECT_EQ(book_->findName(std::u16string(1, u'\x01')), -1);
+    EXPECT_EQ(formulaText(0, 0), "=Rate");
+    formula::recalculate(*book_);
+    EXPECT_EQ(value(0, 0), CellValue::number(7));
+}
+
 TEST_F(ReaderTest, TheDataSheetGivesTasksAndLaterSheetsMoveUp) {
     const std::string dataSheet(kDataSheetName.begin(), kDataSheetName.end());
     // The workbook itself as SUPBOOK 0; extern sheet 0 is the file's sheet 2, Sheet3.
