@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace vexa::excel {
 
@@ -77,5 +78,26 @@ ArgumentClass argumentClass(const ExcelFunction& function, int argument);
 // offsets they are. Leaves the error code as it found it, unless memory ran out (code 15).
 ConvertedFormula readFormulaTokens(std::span<const std::uint8_t> tokens,
                                    const model::FormulaOrigin& origin, const TokenSource& source);
+
+// ---- Writing --------------------------------------------------------------------------------
+
+// What writing code as tokens needs to know of the file being written.
+struct TokenTarget {
+    TokenDialect dialect = TokenDialect::Biff8;
+    // BIFF8 3-D references: the writer's extern-sheet table, extended as references need
+    // entries (book number = the ExternalBook index).
+    std::vector<ExternSheet>* externSheets = nullptr;
+    // The code page of BIFF5 string constants.
+    const io::CodePage* codePage = nullptr;
+    // NAME records: a lone reference becomes the reference class.
+    bool nameMode = false;
+};
+
+// Converts code into a token string appended to out, with the formula's cell as origin. False,
+// leaving out as it was, when the code holds an operation or a function Excel has no token
+// for, or one the format cannot carry faithfully (a text constant over 255 characters, a
+// reference into another workbook in BIFF5): the caller then writes the value alone.
+bool writeFormulaTokens(std::span<const std::uint8_t> code, const model::FormulaOrigin& origin,
+                        const TokenTarget& target, std::vector<std::uint8_t>& out);
 
 } // namespace vexa::excel
