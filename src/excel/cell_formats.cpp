@@ -358,8 +358,10 @@ std::uint32_t bitsAt(std::span<const std::uint8_t> data, std::size_t offset, int
     return (word >> shift) & ((std::uint64_t{1} << width) - 1);
 }
 
-template <class Word> void carryBits(Word& word, int shift, std::uint32_t bits) {
-    word = static_cast<Word>(word | bits << shift);
+// The words of the packed style record are taken and given back by value: a reference to
+// one would be misaligned.
+template <class Word> Word withCarriedBits(Word word, int shift, std::uint32_t bits) {
+    return static_cast<Word>(word | bits << shift);
 }
 
 // Where a style field lies in an XF record.
@@ -458,17 +460,18 @@ void readFields(std::span<const std::uint8_t> data, const std::array<XfField, N>
 // The XF bits the program has no field for travel unchanged to native files and back, where
 // the model keeps Excel's BIFF8 words.
 void carryBiff8Bits(std::span<const std::uint8_t> data, model::StyleRecord& style) {
-    carryBits(style.protection, 2, bitsAt(data, 4, 2, 14));
-    carryBits(style.layout, 8, bitsAt(data, 9, 0, 8));
-    carryBits(style.sideBorderColours, 14, bitsAt(data, 12, 14, 2));
-    carryBits(style.edgeBorderColoursAndPattern, 14, bitsAt(data, 14, 14, 12));
-    carryBits(style.fillColours, 14, bitsAt(data, 18, 14, 1));
+    style.protection = withCarriedBits(style.protection, 2, bitsAt(data, 4, 2, 14));
+    style.layout = withCarriedBits(style.layout, 8, bitsAt(data, 9, 0, 8));
+    style.sideBorderColours = withCarriedBits(style.sideBorderColours, 14, bitsAt(data, 12, 14, 2));
+    style.edgeBorderColoursAndPattern =
+        withCarriedBits(style.edgeBorderColoursAndPattern, 14, bitsAt(data, 14, 14, 12));
+    style.fillColours = withCarriedBits(style.fillColours, 14, bitsAt(data, 18, 14, 1));
 }
 
 void carryBiff5Bits(std::span<const std::uint8_t> data, model::StyleRecord& style) {
-    carryBits(style.protection, 2, bitsAt(data, 4, 2, 14));
-    carryBits(style.layout, 10, bitsAt(data, 7, 2, 6));
-    carryBits(style.fillColours, 14, bitsAt(data, 8, 14, 1));
+    style.protection = withCarriedBits(style.protection, 2, bitsAt(data, 4, 2, 14));
+    style.layout = withCarriedBits(style.layout, 10, bitsAt(data, 7, 2, 6));
+    style.fillColours = withCarriedBits(style.fillColours, 14, bitsAt(data, 8, 14, 1));
 }
 
 // ---- FONT records -------------------------------------------------------------------------

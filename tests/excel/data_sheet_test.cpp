@@ -66,10 +66,10 @@ TEST_F(DataSheet, TapOnCellsOfANamedSheet) {
     EXPECT_EQ(task.event, TaskEvent::Tap);
     EXPECT_EQ(task.cells.firstSheet, 1);
     EXPECT_EQ(task.cells.lastSheet, 1);
-    EXPECT_EQ(task.cells.range.firstRow, 1);
-    EXPECT_EQ(task.cells.range.firstColumn, 1);
-    EXPECT_EQ(task.cells.range.lastRow, 3);
-    EXPECT_EQ(task.cells.range.lastColumn, 2);
+    EXPECT_EQ(+task.cells.range.firstRow, 1);
+    EXPECT_EQ(+task.cells.range.firstColumn, 1);
+    EXPECT_EQ(+task.cells.range.lastRow, 3);
+    EXPECT_EQ(+task.cells.range.lastColumn, 2);
     EXPECT_FALSE(task.global);
 }
 
@@ -77,10 +77,10 @@ TEST_F(DataSheet, CellsWithoutSheetAreOnEverySheetAndQuotedNamesRead) {
     const Task& every = decodeTask(u"h.", u"$D$9");
     EXPECT_EQ(every.event, TaskEvent::Hold);
     EXPECT_TRUE(every.cells.everySheet());
-    EXPECT_EQ(every.cells.range.firstRow, 8);
-    EXPECT_EQ(every.cells.range.lastRow, 8);
-    EXPECT_EQ(every.cells.range.firstColumn, 3);
-    EXPECT_EQ(every.cells.range.lastColumn, 3);
+    EXPECT_EQ(+every.cells.range.firstRow, 8);
+    EXPECT_EQ(+every.cells.range.lastRow, 8);
+    EXPECT_EQ(+every.cells.range.firstColumn, 3);
+    EXPECT_EQ(+every.cells.range.lastColumn, 3);
 
     book.tasks().clear();
     const Task& quoted = decodeTask(u"e.", u"'My data'!$A$1");
