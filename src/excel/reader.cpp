@@ -413,6 +413,9 @@ void Reader::readStyle() {
         return;
     style.numberFormat =
         static_cast<std::uint16_t>(formats_.formatFor(BiffData(records_.data(), 2).u16()));
+    // Fonts come before the styles that name them; a style naming none takes font 0.
+    if (style.font >= book_.fontCount())
+        style.font = 0;
     // The first XF is Excel's Normal style; it becomes the default cell style.
     if (firstStyle_)
         style.protection = 1;
@@ -508,9 +511,16 @@ void Reader::readSharedStringTable() {
     });
 }
 
+// Cells come after the globals: from here on style 0 and the program's fixed fonts 0-5
+// exist, whatever the file held.
 void Reader::endGlobals() {
     inGlobals_ = false;
     installNames();
+    if (book_.styleCount() == 0)
+        book_.addStyle(model::defaultStyle());
+    const auto fixedFonts = model::defaultFonts();
+    for (auto i = static_cast<std::size_t>(book_.fontCount()); i < fixedFonts.size(); ++i)
+        book_.addFont(fixedFonts[i]);
 }
 
 // ---- Substreams ---------------------------------------------------------------------------
@@ -1095,18 +1105,12 @@ void Reader::readPageSetup(BiffData data) {
 
 // ---- The end ------------------------------------------------------------------------------
 
-// A workbook always has a sheet, a style and the fonts its styles name, whatever the file held.
+// A workbook always has a sheet and an active one.
 void Reader::finish() {
     if (inGlobals_)
         endGlobals();
     if (book_.sheetCount() == 0)
         book_.addSheet();
-    if (book_.styleCount() == 0)
-        book_.addStyle(model::defaultStyle());
-    // The program's own fonts 0-5 fill the places a file left empty.
-    const auto fixedFonts = model::defaultFonts();
-    for (auto i = static_cast<std::size_t>(book_.fontCount()); i < fixedFonts.size(); ++i)
-        book_.addFont(fixedFonts[i]);
     book_.setNextSheetNumber(book_.sheetCount() + 1);
     int active = selectedSheet_;
     if (active < 0 || book_.sheet(active).visibility() != model::SheetVisibility::Visible) {

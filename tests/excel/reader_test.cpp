@@ -371,6 +371,17 @@ TEST_F(ReaderTest, AWorkbookWithoutSheetsGetsOneAndAStreamWithoutBofIsNoWorkbook
     EXPECT_EQ(model::currentError(), model::ErrorCode::NotExcelWorkbook);
 }
 
+// A stream with no FONT or XF record still gives cells a style and the styles their fonts.
+TEST_F(ReaderTest, CellsOfAWorkbookWithoutStylesOrFontsGetTheDefaults) {
+    Stream stream;
+    stream.bof(0x0005).record(0x0085, Fields().u32(0).u8(0).u8(0).string8("Bare")).eof();
+    stream.bof(0x10).record(0x027E, Fields().u16(0).u16(0).u16(3).u32(5u << 2 | 2)).eof();
+    ASSERT_TRUE(read(stream).ok);
+    EXPECT_EQ(value(0, 0), CellValue::number(5));
+    EXPECT_GE(book_->styleCount(), 1);
+    EXPECT_GE(book_->fontCount(), 6);
+}
+
 TEST_F(ReaderTest, AnEncryptedWorkbookStopsWithThePasswordMessage) {
     Stream stream;
     stream.bof(0x0005).record(0x002F, Fields().u16(0).u16(0).u16(0)).eof();
