@@ -200,6 +200,9 @@ bool writeCompoundFile(ByteStream& out, std::u16string_view streamName,
     out.write(directory.data(), sizeof directory);
     writeTable(out, buildMiniFat(layout));
     writeStreamSectors(out, layout, stream);
+    // A small file may still lie whole in the caller's buffer: pass it on, so that the answer
+    // covers every byte.
+    out.flush();
     return !out.failed();
 }
 

@@ -135,6 +135,7 @@ private:
 };
 
 struct Refusal {
+    std::size_t streamSize;
     std::size_t accepted;
     bool buffered;
     ErrorCode reason;
@@ -149,16 +150,18 @@ TEST_P(RefusedWriteTest, FailsWithTheStreamsCode) {
     RefusingStream out(refusal.accepted, refusal.reason);
     if (refusal.buffered)
         out.beginBuffering();
-    EXPECT_FALSE(writeCompoundFile(out, u"Workbook", pattern(200000)));
-    out.flush();
+    EXPECT_FALSE(writeCompoundFile(out, u"Workbook", pattern(refusal.streamSize)));
     EXPECT_EQ(model::currentError(), refusal.pending);
 }
 
+// The last two fail only when the buffer is passed on: a small file fits in it whole.
 constexpr Refusal kRefusals[] = {
-    {0, false, ErrorCode::None, ErrorCode::FileWrite},
-    {512, false, ErrorCode::None, ErrorCode::FileWrite},
-    {100000, false, ErrorCode::DiskFull, ErrorCode::DiskFull},
-    {65536, true, ErrorCode::DiskFull, ErrorCode::DiskFull},
+    {200000, 0, false, ErrorCode::None, ErrorCode::FileWrite},
+    {200000, 512, false, ErrorCode::None, ErrorCode::FileWrite},
+    {200000, 100000, false, ErrorCode::DiskFull, ErrorCode::DiskFull},
+    {200000, 65536, true, ErrorCode::DiskFull, ErrorCode::DiskFull},
+    {100, 0, true, ErrorCode::None, ErrorCode::FileWrite},
+    {100, 0, true, ErrorCode::DiskFull, ErrorCode::DiskFull},
 };
 INSTANTIATE_TEST_SUITE_P(Refusals, RefusedWriteTest, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
