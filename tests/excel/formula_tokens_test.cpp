@@ -444,6 +444,9 @@ TEST_F(FormulaTokens, WriteCodeAsTokens) {
              funcVar(2, 1)},
         {"=Sum(A1:A3)", D::Biff8, kC1, false, area(D::Biff8, 0, 2, 0, 0, 0x25) + funcVar(1, 4)},
         {"=Round(1.5,0)", D::Biff8, kC1, false, number(1.5) + number(0) + func(27)},
+        {"=Sum(Offset(A1,1,1))", D::Biff8, kC1, false,
+         ref(D::Biff8, 0, 0, kRelative, 0x24) + number(1) + number(1) + Bytes{0x22, 3} + u16(78) +
+             funcVar(1, 4)},
         {"=VLookup(1,A1:B2,2)", D::Biff8, kC1, false,
          number(1) + area(D::Biff8, 0, 1, 0, 1, 0x25) + number(2) + funcVar(3, 102)},
         {"=Sumproduct(A1:A2,B1:B2)", D::Biff5, kC1, false,
