@@ -32,6 +32,11 @@ ReadResult readWorkbookStream(model::Workbook& book, io::ByteStream& stream,
 // "Book" stream (code 40 when it has neither), then the records.
 ReadResult readExcelFile(model::Workbook& book, io::ByteStream& container, std::uint64_t size);
 
+// Writes the workbook as a workbook stream in that version's record forms: every sheet, with
+// formulas as tokens and their cached results (a formula the tokens cannot carry goes out as
+// its value). Failures leave their code pending.
+bool writeWorkbookStream(model::Workbook& book, io::ByteStream& stream, BiffVersion version);
+
 // Replaces the current workbook by the file's content and takes a shared document lock on
 // it. On failure the code is pending and the current workbook is a new empty one.
 ReadResult openWorkbook(const std::string& path, platform::DocumentLock& lock);
