@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -570,6 +571,353 @@ bool TokenReader::patchJumps() {
     return true;
 }
 
+// ---- writing ----------------------------------------------------------------------------------
+
+// The writer emits every operand token in the value class; a function's arguments and a
+// name's lone reference then move their root token into the class Excel expects.
+constexpr std::uint8_t kValueClass = 0x40;
+constexpr std::uint8_t kClassStep = 0x20;
+constexpr std::size_t kMaxStringLength = 255;
+constexpr std::uint16_t kThisWorkbook = 0xFFFF;
+constexpr std::size_t kBiff5ReservedBytes = 8;
+constexpr std::size_t kNameReservedBiff8 = 2;
+constexpr std::size_t kNameReservedBiff5 = 12;
+
+bool hasValueClass(std::uint8_t token) {
+    return token >= kValueClass && token < kValueClass + kClassStep;
+}
+
+const PlainToken* plainTokenOfOpcode(Opcode opcode) {
+    for (const PlainToken& plain : kPlainTokens)
+        if (plain.opcode == opcode)
+            return &plain;
+    return nullptr;
+}
+
+// An attribute of If whose data waits for the token its code target is written as.
+struct PendingAttribute {
+    std::size_t token;      // position of the ptgAttr in the output
+    std::size_t codeTarget; // the instruction the jump leads to
+    bool isSkip;
+};
+
+class TokenWriter {
+public:
+    TokenWriter(std::span<const std::uint8_t> code, const model::FormulaOrigin& origin,
+                const TokenTarget& target)
+        : code_(code), origin_(origin), target_(target), tokenAtCode_(code.size() + 1, kNone) {}
+
+    // The whole token string, or nothing when some instruction has no faithful token.
+    std::optional<std::vector<std::uint8_t>> write();
+
+private:
+    static constexpr std::ptrdiff_t kNone = -1;
+
+    bool hasBiff5Layouts() const { return target_.dialect != TokenDialect::Biff8; }
+
+    bool writeInstruction(Opcode opcode, std::size_t at);
+    bool writeOperand(Opcode opcode, std::size_t at);
+    bool writeString(std::int32_t handle);
+    bool writeCall(std::uint16_t function, int count);
+    bool writeName(std::uint16_t index);
+    bool writeCell(const CellRef& ref);
+    bool writeArea(const RangeRef& ref);
+    bool write3d(Opcode opcode, const formula::QualifiedRef& ref);
+    bool writeJump(Opcode opcode, std::size_t at);
+    bool patchAttributes();
+    void adjustLoneReference();
+
+    std::size_t startToken(Ptg token, std::uint8_t tokenClass);
+    template <class T> void put(const T& value) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
+        out_.insert(out_.end(), bytes, bytes + sizeof value);
+    }
+    void putZeros(std::size_t count) { out_.insert(out_.end(), count, 0); }
+    bool pushRoot(std::size_t token, int pops);
+    void moveToClass(std::size_t token, ArgumentClass wanted);
+
+    std::span<const std::uint8_t> code_;
+    model::FormulaOrigin origin_;
+    const TokenTarget& target_;
+    std::vector<std::uint8_t> out_;
+    // For every value on Excel's operand stack, the token that produced it. Jumps leave it
+    // alone: Excel keeps the arguments of If there until the call.
+    std::vector<std::size_t> roots_;
+    std::vector<std::ptrdiff_t> tokenAtCode_; // the token written for each instruction
+    std::vector<PendingAttribute> attributes_;
+};
+
+std::optional<std::vector<std::uint8_t>> TokenWriter::write() {
+    bool ok = true;
+    std::size_t end = 0;
+    const bool wellFormed = formula::walkCode(code_, [&](Opcode opcode, std::size_t at) {
+        tokenAtCode_[at] = static_cast<std::ptrdiff_t>(out_.size());
+        ok = ok && writeInstruction(opcode, at);
+        end = at + formula::instructionLength(opcode);
+    });
+    if (!wellFormed || !ok || roots_.size() != 1)
+        return std::nullopt;
+    // A jump past the last instruction lands on End, which writes no token.
+    tokenAtCode_[end] = static_cast<std::ptrdiff_t>(out_.size());
+    if (!patchAttributes())
+        return std::nullopt;
+    if (target_.nameMode)
+        adjustLoneReference();
+    return std::move(out_);
+}
+
+bool TokenWriter::writeInstruction(Opcode opcode, std::size_t at) {
+    if (const PlainToken* plain = plainTokenOfOpcode(opcode)) {
+        out_.push_back(static_cast<std::uint8_t>(plain->token));
+        return pushRoot(out_.size() - 1, plain->pops);
+    }
+    switch (opcode) {
+    case Opcode::Call:
+        return writeCall(formula::readOperand<std::uint16_t>(code_, at + 1), code_[at + 3]);
+    case Opcode::Jump:
+    case Opcode::JumpIfFalse:
+        return writeJump(opcode, at);
+    default:
+        return writeOperand(opcode, at);
+    }
+}
+
+// Instructions that push one operand. Recorded programs' values, invalidated references and
+// task instructions have no token.
+bool TokenWriter::writeOperand(Opcode opcode, std::size_t at) {
+    const std::size_t token = out_.size();
+    switch (opcode) {
+    case Opcode::Number:
+    case Opcode::DateTime:
+        startToken(Ptg::Number, 0);
+        put(formula::readOperand<double>(code_, at + 1));
+        break;
+    case Opcode::Text:
+        if (!writeString(formula::readOperand<std::int32_t>(code_, at + 1)))
+            return false;
+        break;
+    case Opcode::ErrorValue:
+        startToken(Ptg::Error, 0);
+        put(static_cast<std::uint8_t>(formula::readOperand<std::uint16_t>(code_, at + 1)));
+        break;
+    case Opcode::Boolean:
+        startToken(Ptg::Boolean, 0);
+        put(static_cast<std::uint8_t>(code_[at + 1] != 0));
+        break;
+    case Opcode::CellReference:
+        startToken(Ptg::Reference, kValueClass);
+        if (!writeCell(formula::readOperand<CellRef>(code_, at + 1)))
+            return false;
+        break;
+    case Opcode::RangeReference:
+        startToken(Ptg::Area, kValueClass);
+        if (!writeArea(formula::readOperand<RangeRef>(code_, at + 1)))
+            return false;
+        break;
+    case Opcode::QualifiedCell:
+    case Opcode::QualifiedRange:
+        if (!write3d(opcode, formula::readOperand<formula::QualifiedRef>(code_, at + 1)))
+            return false;
+        break;
+    case Opcode::Name:
+        if (!writeName(formula::readOperand<std::uint16_t>(code_, at + 1)))
+            return false;
+        break;
+    default:
+        return false;
+    }
+    return pushRoot(token, 0);
+}
+
+// Token bytes 0x20 and up carry a class; the plain ones below take 0.
+std::size_t TokenWriter::startToken(Ptg token, std::uint8_t tokenClass) {
+    out_.push_back(static_cast<std::uint8_t>(static_cast<std::uint8_t>(token) | tokenClass));
+    return out_.size() - 1;
+}
+
+// A text Excel cannot hold whole is refused rather than cut: the cell keeps its value.
+bool TokenWriter::writeString(std::int32_t handle) {
+    const std::u16string_view text = model::stringPool().text(handle);
+    startToken(Ptg::String, 0);
+    if (target_.dialect == TokenDialect::Biff5) {
+        static const io::CodePage fallback(io::kFallbackCodePage);
+        const std::string bytes = (target_.codePage ? *target_.codePage : fallback).encode(text);
+        if (bytes.size() > kMaxStringLength)
+            return false;
+        put(static_cast<std::uint8_t>(bytes.size()));
+        out_.insert(out_.end(), bytes.begin(), bytes.end());
+        return true;
+    }
+    if (text.size() > kMaxStringLength)
+        return false;
+    put(static_cast<std::uint8_t>(text.size()));
+    put(std::uint8_t{1}); // UTF-16 characters
+    for (const char16_t c : text)
+        put(static_cast<std::uint16_t>(c));
+    return true;
+}
+
+// ptgFunc when Excel calls the function with a fixed count and the call has it, ptgFuncVar
+// with the count otherwise; the jump form of If counts its arguments plus 10.
+bool TokenWriter::writeCall(std::uint16_t function, int count) {
+    const ExcelFunction* excel = excelFunctionOfProgram(function);
+    if (!excel)
+        return false;
+    if (function == static_cast<int>(formula::FunctionId::If) && count > formula::kJumpFormCount)
+        count -= formula::kJumpFormCount;
+    if (count > static_cast<int>(roots_.size()))
+        return false;
+    const std::size_t firstArgument = roots_.size() - static_cast<std::size_t>(count);
+    for (int argument = 1; argument <= count; ++argument)
+        moveToClass(roots_[firstArgument + static_cast<std::size_t>(argument) - 1],
+                    argumentClass(*excel, argument));
+    const std::size_t token = out_.size();
+    if (excel->fixedArguments == count) {
+        startToken(Ptg::Function, kValueClass);
+    } else {
+        startToken(Ptg::FunctionVar, kValueClass);
+        put(static_cast<std::uint8_t>(count));
+    }
+    put(static_cast<std::uint16_t>(excel->number));
+    return pushRoot(token, count);
+}
+
+void TokenWriter::moveToClass(std::size_t token, ArgumentClass wanted) {
+    if (!hasValueClass(out_[token]))
+        return;
+    if (wanted == ArgumentClass::Reference)
+        out_[token] = static_cast<std::uint8_t>(out_[token] - kClassStep);
+    else if (wanted == ArgumentClass::Array)
+        out_[token] = static_cast<std::uint8_t>(out_[token] + kClassStep);
+}
+
+// Excel numbers names from 1, in the order the writer puts the workbook's names.
+bool TokenWriter::writeName(std::uint16_t index) {
+    if (index == 0xFFFF)
+        return false;
+    startToken(Ptg::Name, kValueClass);
+    put(static_cast<std::uint16_t>(index + 1));
+    putZeros(hasBiff5Layouts() ? kNameReservedBiff5 : kNameReservedBiff8);
+    return true;
+}
+
+// Absolute coordinates with the relative flags of the code. BIFF5 rows have 14 bits: a row
+// past them would name another cell, so the formula is refused.
+bool TokenWriter::writeCell(const CellRef& ref) {
+    const formula::CellPosition cell = formula::resolve(ref, origin_);
+    const auto flags =
+        static_cast<std::uint16_t>(ref.columnWord & (kRelativeColumn | kRelativeRow));
+    if (!hasBiff5Layouts()) {
+        put(static_cast<std::uint16_t>(cell.row));
+        put(static_cast<std::uint16_t>(cell.column | flags));
+        return true;
+    }
+    if (cell.row > kBiff5RowBits)
+        return false;
+    put(static_cast<std::uint16_t>(cell.row | flags));
+    put(static_cast<std::uint8_t>(cell.column));
+    return true;
+}
+
+// The rows of both corners come before their columns.
+bool TokenWriter::writeArea(const RangeRef& ref) {
+    const formula::CellPosition first = formula::resolve(ref.first, origin_);
+    const formula::CellPosition last = formula::resolve(ref.second, origin_);
+    const auto firstFlags =
+        static_cast<std::uint16_t>(ref.first.columnWord & (kRelativeColumn | kRelativeRow));
+    const auto lastFlags =
+        static_cast<std::uint16_t>(ref.second.columnWord & (kRelativeColumn | kRelativeRow));
+    if (!hasBiff5Layouts()) {
+        put(static_cast<std::uint16_t>(first.row));
+        put(static_cast<std::uint16_t>(last.row));
+        put(static_cast<std::uint16_t>(first.column | firstFlags));
+        put(static_cast<std::uint16_t>(last.column | lastFlags));
+        return true;
+    }
+    if (first.row > kBiff5RowBits || last.row > kBiff5RowBits)
+        return false;
+    put(static_cast<std::uint16_t>(first.row | firstFlags));
+    put(static_cast<std::uint16_t>(last.row | lastFlags));
+    put(static_cast<std::uint8_t>(first.column));
+    put(static_cast<std::uint8_t>(last.column));
+    return true;
+}
+
+// BIFF8 names book and sheets through the extern-sheet table, adding the triple when it is
+// new. BIFF5 and Pocket Excel write the sheets into the token and can name no other workbook:
+// such a reference is refused rather than turned into one to this workbook.
+bool TokenWriter::write3d(Opcode opcode, const formula::QualifiedRef& ref) {
+    const bool isArea = opcode == Opcode::QualifiedRange;
+    startToken(isArea ? Ptg::Area3d : Ptg::Reference3d, kValueClass);
+    if (hasBiff5Layouts()) {
+        if (ref.book != 0)
+            return false;
+        put(kThisWorkbook);
+        putZeros(kBiff5ReservedBytes);
+        put(static_cast<std::uint16_t>(ref.firstSheet));
+        put(static_cast<std::uint16_t>(ref.lastSheet));
+    } else {
+        if (!target_.externSheets)
+            return false;
+        std::vector<ExternSheet>& sheets = *target_.externSheets;
+        const ExternSheet wanted{ref.book, ref.firstSheet, ref.lastSheet};
+        auto found = std::find_if(sheets.begin(), sheets.end(), [&](const ExternSheet& sheet) {
+            return sheet.book == wanted.book && sheet.firstSheet == wanted.firstSheet &&
+                   sheet.lastSheet == wanted.lastSheet;
+        });
+        if (found == sheets.end()) {
+            if (sheets.size() > 0xFFFF)
+                return false;
+            sheets.push_back(wanted);
+            found = sheets.end() - 1;
+        }
+        put(static_cast<std::uint16_t>(found - sheets.begin()));
+    }
+    return isArea ? writeArea(ref.area) : writeCell(ref.area.first);
+}
+
+// The jumps of If become attributes whose data is known once the target's token is written.
+bool TokenWriter::writeJump(Opcode opcode, std::size_t at) {
+    const auto offset = formula::readOperand<std::int16_t>(code_, at + 1);
+    const std::size_t target = formula::jumpTarget(opcode, at, offset);
+    const bool isSkip = opcode == Opcode::Jump;
+    attributes_.push_back({out_.size(), target, isSkip});
+    startToken(Ptg::Attribute, 0);
+    put(isSkip ? kAttrSkip : kAttrIf);
+    put(std::uint16_t{0});
+    return true;
+}
+
+// The inverse of reading: an If attribute counts from its own end to the target token, a
+// skip one byte less.
+bool TokenWriter::patchAttributes() {
+    for (const PendingAttribute& attribute : attributes_) {
+        if (attribute.codeTarget >= tokenAtCode_.size() ||
+            tokenAtCode_[attribute.codeTarget] == kNone)
+            return false;
+        const auto target = static_cast<std::size_t>(tokenAtCode_[attribute.codeTarget]);
+        const std::size_t base = attribute.token + kAttrLength + (attribute.isSkip ? 1 : 0);
+        if (target < base || target - base > 0xFFFF)
+            return false;
+        const auto data = static_cast<std::uint16_t>(target - base);
+        std::memcpy(out_.data() + attribute.token + 2, &data, sizeof data);
+    }
+    return true;
+}
+
+// A defined name that is one reference keeps it a reference.
+void TokenWriter::adjustLoneReference() {
+    moveToClass(roots_.front(), ArgumentClass::Reference);
+}
+
+bool TokenWriter::pushRoot(std::size_t token, int pops) {
+    if (static_cast<int>(roots_.size()) < pops)
+        return false;
+    roots_.resize(roots_.size() - static_cast<std::size_t>(pops));
+    roots_.push_back(token);
+    return true;
+}
+
 } // namespace
 
 const ExcelFunction* excelFunction(int number) {
@@ -612,6 +960,20 @@ ConvertedFormula readFormulaTokens(std::span<const std::uint8_t> tokens,
     if (outOfMemory)
         model::setError(model::ErrorCode::OutOfMemory);
     return converted;
+}
+
+bool writeFormulaTokens(std::span<const std::uint8_t> code, const model::FormulaOrigin& origin,
+                        const TokenTarget& target, std::vector<std::uint8_t>& out) {
+    const std::size_t externSheets = target.externSheets ? target.externSheets->size() : 0;
+    std::optional<std::vector<std::uint8_t>> tokens = TokenWriter(code, origin, target).write();
+    if (!tokens) {
+        // Entries added for a formula that is not written would name nothing.
+        if (target.externSheets)
+            target.externSheets->resize(externSheets);
+        return false;
+    }
+    out.insert(out.end(), tokens->begin(), tokens->end());
+    return true;
 }
 
 } // namespace vexa::excel
