@@ -13,7 +13,9 @@
 // Each sheet:
 //   BOF, CALCMODE, GUTS, DEFAULTROWHEIGHT, COUNTRY (BIFF5), HEADER, FOOTER, margins,
 //   PROTECT, DEFCOLWIDTH, COLINFO, DIMENSIONS, rows and cells in blocks of 32 rows,
-//   WINDOW2, SCL, PANE, SELECTION, MERGEDCELLS (BIFF8), EOF
+//   WINDOW2, SCL, PANE, SELECTION, MERGEDCELLS, EOF
+// MERGEDCELLS goes into BIFF5 files too: older programs skip it, and merged cells survive a
+// round trip through the program's own Excel 95 files.
 //
 // Formulas go out as FORMULA records with their cached result (and a STRING record for a
 // text result). A formula the token writer cannot carry faithfully goes out as its value.
@@ -591,8 +593,7 @@ void Writer::writeSheet(const model::Sheet& sheet) {
     writeDimensions(area);
     writeRows(sheet, area);
     writeWindow(sheet);
-    if (biff8_)
-        writeMerged(sheet);
+    writeMerged(sheet);
     emit(Biff::Eof);
 }
 
