@@ -13,7 +13,8 @@
 namespace vexa::io {
 
 // Writes a whole compound file with 512-byte sectors whose root storage holds one stream of
-// that name and content. Failures leave their code pending (14 write, 48 disk full).
+// that name and content, and flushes the stream. Failures leave their code pending (14 write,
+// 48 disk full).
 bool writeCompoundFile(ByteStream& out, std::u16string_view streamName,
                        std::span<const std::uint8_t> stream);
 
