@@ -120,6 +120,13 @@ std::u16string_view withoutCellTask(std::u16string_view text) {
     return text.substr(0, icon);
 }
 
+// A text result longer than one STRING record holds makes its formula go out as its value,
+// which the shared string table carries whole.
+bool resultFitsStringRecord(const CellValue& result) {
+    constexpr std::size_t kStringRoom = (kMaxRecordData - 3) / 2;
+    return textOf(result).size() <= kStringRoom;
+}
+
 // A standard XF of Excel: font, protection word and whether its attributes count as used.
 model::StyleRecord standardXf(int font, std::uint16_t protection, bool used) {
     constexpr int kBottom = 2;
@@ -342,6 +349,8 @@ void Writer::convertFormulas() {
                     continue;
                 const std::int32_t record = cell.value.asInteger();
                 const model::Formula& formula = model::formulaStore()[record];
+                if (!resultFitsStringRecord(formula.result))
+                    continue;
                 std::vector<std::uint8_t> tokens;
                 if (writeFormulaTokens(model::formulaPool().code(formula.code), formula.origin(),
                                        target, tokens))
@@ -783,17 +792,12 @@ void Writer::writeValue(int column, int row, std::uint16_t xf, const CellValue& 
     }
 }
 
-// A text result longer than one STRING record holds makes the formula go out as its value,
-// which the shared string table can carry whole.
 bool Writer::writeFormula(int column, int row, std::uint16_t xf, std::int32_t record) {
     const auto tokens = formulaTokens_.find(record);
     if (tokens == formulaTokens_.end())
         return false;
     const CellValue& result = model::formulaStore()[record].result;
     const std::u16string_view text = textOf(result);
-    constexpr std::size_t kStringRoom = (kMaxRecordData - 3) / 2;
-    if (text.size() > kStringRoom)
-        return false;
     cellHeader(column, row, xf);
     constexpr std::uint16_t kNoNumber = 0xFFFF;
     const auto mark = [&](ResultMark kind, std::uint8_t value) {

@@ -11,6 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +28,15 @@ namespace {
 using model::CellValue;
 using model::ValueKind;
 using Bytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
+
+const fs::path kCorpus = fs::path(VEXA_SHARED_DIR) / "corpus";
+
+std::string shortest(double number) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, number).ptr;
+    return std::string(buffer, end);
+}
 
 // Every non-empty cell of a workbook as text: "Sheet!col,row kind value", formula cells by
 // their results, so that a snapshot outlives the workbook and its pools.
@@ -38,7 +54,7 @@ std::map<std::string, std::string> rawValues(const model::Workbook& book) {
                 if (value.kind == ValueKind::Text)
                     shown += model::utf8FromUtf16(model::stringPool().text(value.asInteger()));
                 else if (value.isNumeric())
-                    shown += std::to_string(value.asDouble());
+                    shown += shortest(value.asDouble());
                 else
                     shown += std::to_string(value.asInteger());
                 values[model::utf8FromUtf16(sheet.name()) + "!" + std::to_string(c) + "," +
@@ -141,6 +157,16 @@ TEST_P(WriterTest, AFormulaWithoutTokensGoesOutAsItsValue) {
     EXPECT_EQ(model::stringPool().text(value.asInteger()), longText);
 }
 
+// A text result longer than one STRING record holds: the cell goes out as its text value.
+TEST_P(WriterTest, AFormulaWithALongTextResultGoesOutAsItsValue) {
+    enter(0, 0, 1, std::u16string(6000, u'y'));
+    enter(0, 0, 0, u"=A2&\"\"");
+    const auto before = rawValues(*book_);
+    roundTrip();
+    EXPECT_EQ(rawValues(*book_), before);
+    EXPECT_EQ(book_->sheet(0).formulaAt(0, 0), nullptr);
+}
+
 TEST_P(WriterTest, StylesNamesMergesAndFrozenPanesComeBack) {
     enter(0, 0, 0, u"1");
     model::StyleRecord bold = book_->style(0);
@@ -195,6 +221,135 @@ INSTANTIATE_TEST_SUITE_P(BothVersions, WriterTest,
                          [](const auto& info) {
                              return info.param == BiffVersion::Biff8 ? "Biff8" : "Biff5";
                          });
+
+// The file written in that version; its path in a fresh folder.
+class SavedFileTest : public WriterTest {
+protected:
+    void SetUp() override {
+        WriterTest::SetUp();
+        folder_ = fs::temp_directory_path() /
+                  ("vexa_writer_" + std::to_string(getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override {
+        fs::permissions(folder_, fs::perms::owner_all);
+        fs::remove_all(folder_);
+        WriterTest::TearDown();
+    }
+    bool save(const fs::path& path) {
+        platform::DocumentLock lock;
+        const bool saved = saveWorkbook(*book_, path.string(), GetParam(), lock);
+        lock.release();
+        return saved;
+    }
+
+    fs::path folder_;
+};
+
+TEST_P(SavedFileTest, AFailedSaveLeavesThePreviousFileIntact) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    const fs::path target = folder_ / "kept.xls";
+    std::ofstream(target) << "previous";
+    fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+    enter(0, 0, 0, u"1");
+    EXPECT_FALSE(save(target));
+    EXPECT_TRUE(model::errorPending());
+    model::clearError();
+    std::ifstream in(target);
+    std::string content;
+    std::getline(in, content);
+    EXPECT_EQ(content, "previous");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
+TEST_P(SavedFileTest, TheSavedFileOpensAgainWithItsType) {
+    enter(0, 0, 0, u"7");
+    enter(0, 1, 0, u"=A1*6");
+    const fs::path target = folder_ / "typed.xls";
+    ASSERT_TRUE(save(target));
+    const model::FileType written =
+        GetParam() == BiffVersion::Biff8 ? model::FileType::Excel97 : model::FileType::Excel95;
+    EXPECT_EQ(book_->fileType(), written);
+    platform::DocumentLock lock;
+    ASSERT_TRUE(openWorkbook(target.string(), lock).ok);
+    book_ = model::currentWorkbook();
+    EXPECT_EQ(book_->fileType(), written);
+    CellValue value;
+    book_->sheet(0).valueAt(1, 0, value);
+    EXPECT_EQ(value, CellValue::number(42));
+}
+
+// An independent reader opens what we write, in the version we wrote, with the same values.
+TEST_P(SavedFileTest, XlrdReadsTheSameValues) {
+    if (std::system("/usr/bin/python3 -c 'import xlrd' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3-xlrd is not installed";
+    enter(0, 0, 0, u"2.5");
+    enter(0, 1, 0, u"caf\u00e9 \u20ac");
+    enter(0, 2, 0, u"=A1*4");
+    enter(0, 3, 0, u"=B1&\"!\"");
+    enter(1, 0, 2, u"FALSE");
+    const fs::path target = folder_ / "xlrd.xls";
+    ASSERT_TRUE(save(target));
+    const std::string command = "/usr/bin/python3 -c \"import sys, xlrd\n"
+                                "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+                                "print(b.biff_version)\n"
+                                "for s in b.sheets():\n"
+                                "  for r in range(s.nrows):\n"
+                                "    for c in range(s.ncols):\n"
+                                "      v = s.cell(r, c)\n"
+                                "      if v.ctype: print(s.name, r, c, repr(v.value))\n"
+                                "\" " +
+                                target.string();
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    ASSERT_EQ(pclose(pipe), 0) << output;
+    // xlrd names an Excel 5/95 file by the build and year of its BOF: 70 for Excel 95.
+    const std::string version = GetParam() == BiffVersion::Biff8 ? "80" : "70";
+    EXPECT_EQ(output, version + "\nSheet1 0 0 2.5\nSheet1 0 1 'caf\u00e9 \u20ac'\nSheet1 0 2 10.0\n"
+                                "Sheet1 0 3 'caf\u00e9 \u20ac!'\nSheet2 2 0 0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothVersions, SavedFileTest,
+                         ::testing::Values(BiffVersion::Biff8, BiffVersion::Biff5),
+                         [](const auto& info) {
+                             return info.param == BiffVersion::Biff8 ? "Biff8" : "Biff5";
+                         });
+
+// Every corpus file the reader takes reads back from our BIFF8 with the same raw values.
+TEST(WriterCorpusTest, EveryReadableFileRoundTripsThroughBiff8) {
+    if (!fs::exists(kCorpus / "xls"))
+        GTEST_SKIP() << "no shared corpus at " << kCorpus;
+    engine::start(display::LocaleSettings{});
+    int files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(kCorpus / "xls")) {
+        if (entry.path().extension() != ".xls")
+            continue;
+        SCOPED_TRACE(entry.path().string());
+        model::clearError();
+        platform::DocumentLock lock;
+        if (!openWorkbook(entry.path().string(), lock).ok)
+            continue;
+        lock.release();
+        ++files;
+        model::Workbook& book = *model::currentWorkbook();
+        const auto before = rawValues(book);
+        io::MemoryStream stream;
+        ASSERT_TRUE(writeWorkbookStream(book, stream, BiffVersion::Biff8));
+        model::Workbook& copy = model::createWorkbook(0);
+        io::MemoryStream again(stream.bytes());
+        ASSERT_TRUE(readWorkbookStream(copy, again, BiffVersion::Biff8).ok);
+        EXPECT_EQ(rawValues(copy), before);
+    }
+    model::destroyCurrentWorkbook();
+    EXPECT_GT(files, 100);
+}
 
 class SharedStringTest : public WriterTest {};
 
