@@ -11,8 +11,8 @@
 //   BIFF8: SUPBOOK and EXTERNSHEET (when 3-D references need them), NAME, SST
 //   EOF
 // Each sheet:
-//   BOF, CALCMODE, GUTS, DEFAULTROWHEIGHT, COUNTRY (BIFF5), HEADER, FOOTER, margins,
-//   PROTECT, DEFCOLWIDTH, COLINFO, DIMENSIONS, rows and cells in blocks of 32 rows,
+//   BOF, CALCMODE, GUTS (when outlined), DEFAULTROWHEIGHT, COUNTRY (BIFF5), HEADER, FOOTER,
+//   margins, PROTECT, DEFCOLWIDTH, COLINFO, DIMENSIONS, rows and cells in blocks of 32 rows,
 //   WINDOW2, SCL, PANE, SELECTION, MERGEDCELLS, EOF
 // MERGEDCELLS goes into BIFF5 files too: older programs skip it, and merged cells survive a
 // round trip through the program's own Excel 95 files.
@@ -253,6 +253,7 @@ private:
     // Sheets.
     void writeSheet(const model::Sheet& sheet);
     void writeSheetSettings(const model::Sheet& sheet);
+    void writeOutlineLevels(const model::Sheet& sheet);
     void writePageTexts(const model::Sheet& sheet);
     void writeColumns(const model::Sheet& sheet);
     UsedArea usedArea(const model::Sheet& sheet) const;
@@ -606,8 +607,26 @@ void Writer::writeSheet(const model::Sheet& sheet) {
     emit(Biff::Eof);
 }
 
+// GUTS tells Excel how many outline levels to draw room for: the deepest level plus one.
+void Writer::writeOutlineLevels(const model::Sheet& sheet) {
+    int rowLevel = 0;
+    for (int r = sheet.nextRow(-1); r < model::kRowCount; r = sheet.nextRow(r))
+        rowLevel = std::max(rowLevel, sheet.rowAt(r)->flags & model::kRowOutlineMask);
+    int columnLevel = 0;
+    for (int c = 0; c < std::min(sheet.columnRecordCount(), model::kColumnCount); ++c)
+        columnLevel = std::max(columnLevel, sheet.columnOutlineLevel(c));
+    if (rowLevel == 0 && columnLevel == 0)
+        return;
+    const auto levels = [](int deepest) {
+        return static_cast<std::uint16_t>(deepest > 0 ? deepest + 1 : 0);
+    };
+    record_.u16(0).u16(0).u16(levels(rowLevel)).u16(levels(columnLevel));
+    emit(Biff::Guts);
+}
+
 void Writer::writeSheetSettings(const model::Sheet& sheet) {
     writeU16(Biff::CalcMode, 1);
+    writeOutlineLevels(sheet);
     record_.u16(0).u16(static_cast<std::uint16_t>(sheet.defaultRowHeight()));
     emit(Biff::DefaultRowHeight);
     if (!biff8_) {

@@ -375,6 +375,34 @@ TEST_P(SharedStringTest, ALongTextContinuesWithAFreshOptionByte) {
     EXPECT_EQ(model::stringPool().text(value.asInteger()), longText.substr(0, 20000));
 }
 
+// Many texts fill several records; each comes back as it was.
+TEST_P(SharedStringTest, TwentyThousandTextsComeBack) {
+    for (int r = 0; r < 20000; ++r)
+        enter(0, r % 4, r / 4, u"t" + model::utf16FromUtf8(std::to_string(r)));
+    enter(1, 0, 0, std::u16string(5000, u'\u20AC') + u"end");
+    const auto before = rawValues(*book_);
+    roundTrip();
+    EXPECT_EQ(rawValues(*book_), before);
+}
+
+// Outlined rows and columns announce their levels.
+TEST_P(WriterTest, OutlineLevelsAreAnnounced) {
+    enter(0, 0, 0, u"1");
+    book_->sheet(0).ensureRow(3)->flags = 2;
+    book_->sheet(0).setColumnOutlineLevel(1, 2, 1);
+    const Bytes stream = write();
+    int guts = 0;
+    for (const Record& record : records(stream)) {
+        if (record.type != type(Biff::Guts))
+            continue;
+        ++guts;
+        BiffData data(record.data, 4);
+        EXPECT_EQ(data.u16(), 3);
+        EXPECT_EQ(data.u16(), 2);
+    }
+    EXPECT_EQ(guts, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Biff8, SharedStringTest, ::testing::Values(BiffVersion::Biff8));
 
 } // namespace
