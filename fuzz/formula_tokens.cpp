@@ -1,16 +1,20 @@
 // Arbitrary bytes read as an Excel token string: the first byte picks the dialect, the rest are
 // the tokens. Converting must never crash or read past the tokens; code that converts must
-// print and run, and whatever the conversion does, no text may stay behind in the pool once
-// its code is gone.
+// print and run, and written back as tokens (when the dialect can hold it) must read again into
+// the same code; whatever the conversion does, no text may stay behind in the pool once its
+// code is gone.
 
 #include "excel/formula_tokens.h"
 #include "engine/engine.h"
 #include "formula/evaluator.h"
 #include "formula/printer.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -30,6 +34,53 @@ model::Workbook& freshWorkbook() {
     const std::uint8_t one[] = {1, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0};
     book.setName(u"Rate", model::formulaPool().addCode(one));
     return book;
+}
+
+// The same instructions, texts compared by their characters rather than their pool handles.
+bool sameCode(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+    if (a.size() != b.size())
+        return false;
+    bool same = true;
+    formula::walkCode(a, [&](formula::Opcode opcode, std::size_t at) {
+        if (opcode == formula::Opcode::Text && b[at] == a[at]) {
+            same =
+                same && model::stringPool().text(formula::readOperand<std::int32_t>(a, at + 1)) ==
+                            model::stringPool().text(formula::readOperand<std::int32_t>(b, at + 1));
+            return;
+        }
+        const std::size_t end = at + formula::instructionLength(opcode);
+        same = same && std::equal(a.begin() + static_cast<std::ptrdiff_t>(at),
+                                  a.begin() + static_cast<std::ptrdiff_t>(end),
+                                  b.begin() + static_cast<std::ptrdiff_t>(at));
+    });
+    return same;
+}
+
+// Writes the code in the dialect it came from and reads it again with the writer's extern
+// sheets and the workbook's own book and name numbers.
+void expectWrittenBackTheSame(std::span<const std::uint8_t> code,
+                              const model::FormulaOrigin& origin, excel::TokenDialect dialect) {
+    static const std::array<int, 256> kSame = [] {
+        std::array<int, 256> same{};
+        std::iota(same.begin(), same.end(), 0);
+        return same;
+    }();
+    std::vector<excel::ExternSheet> externSheets;
+    excel::TokenTarget target;
+    target.dialect = dialect;
+    target.externSheets = &externSheets;
+    std::vector<std::uint8_t> tokens;
+    if (!excel::writeFormulaTokens(code, origin, target, tokens))
+        return; // a BIFF5 row past its grid: refused, never changed
+    excel::TokenSource source;
+    source.dialect = dialect;
+    source.externSheets = externSheets;
+    source.externalBookOfSupbook = kSame;
+    source.nameIndices = kSame;
+    const excel::ConvertedFormula again = excel::readFormulaTokens(tokens, origin, source);
+    if (again.code == model::kNoHandle || !sameCode(code, model::formulaPool().code(again.code)))
+        std::abort(); // written tokens that do not read back as they were
+    model::formulaPool().release(again.code);
 }
 
 int liveTexts() {
@@ -59,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (converted.code != model::kNoHandle) {
         const auto code = model::formulaPool().code(converted.code);
         formula::printFormula(code, origin, book);
+        expectWrittenBackTheSame(code, origin, source.dialect);
         if (auto value = formula::evaluator().evaluate(book, code, origin, true))
             model::releaseValue(*value, nullptr);
         model::formulaPool().release(converted.code);

@@ -583,6 +583,8 @@ constexpr std::size_t kBiff5ReservedBytes = 8;
 constexpr std::size_t kNameReservedBiff8 = 2;
 constexpr std::size_t kNameReservedBiff5 = 12;
 
+enum class TokenClass : std::uint8_t { None, Value };
+
 bool hasValueClass(std::uint8_t token) {
     return token >= kValueClass && token < kValueClass + kClassStep;
 }
@@ -627,7 +629,7 @@ private:
     bool patchAttributes();
     void adjustLoneReference();
 
-    std::size_t startToken(Ptg token, std::uint8_t tokenClass);
+    std::size_t startToken(Ptg token, TokenClass tokenClass);
     template <class T> void put(const T& value) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
         out_.insert(out_.end(), bytes, bytes + sizeof value);
@@ -689,7 +691,7 @@ bool TokenWriter::writeOperand(Opcode opcode, std::size_t at) {
     switch (opcode) {
     case Opcode::Number:
     case Opcode::DateTime:
-        startToken(Ptg::Number, 0);
+        startToken(Ptg::Number, TokenClass::None);
         put(formula::readOperand<double>(code_, at + 1));
         break;
     case Opcode::Text:
@@ -697,20 +699,20 @@ bool TokenWriter::writeOperand(Opcode opcode, std::size_t at) {
             return false;
         break;
     case Opcode::ErrorValue:
-        startToken(Ptg::Error, 0);
+        startToken(Ptg::Error, TokenClass::None);
         put(static_cast<std::uint8_t>(formula::readOperand<std::uint16_t>(code_, at + 1)));
         break;
     case Opcode::Boolean:
-        startToken(Ptg::Boolean, 0);
+        startToken(Ptg::Boolean, TokenClass::None);
         put(static_cast<std::uint8_t>(code_[at + 1] != 0));
         break;
     case Opcode::CellReference:
-        startToken(Ptg::Reference, kValueClass);
+        startToken(Ptg::Reference, TokenClass::Value);
         if (!writeCell(formula::readOperand<CellRef>(code_, at + 1)))
             return false;
         break;
     case Opcode::RangeReference:
-        startToken(Ptg::Area, kValueClass);
+        startToken(Ptg::Area, TokenClass::Value);
         if (!writeArea(formula::readOperand<RangeRef>(code_, at + 1)))
             return false;
         break;
@@ -729,16 +731,20 @@ bool TokenWriter::writeOperand(Opcode opcode, std::size_t at) {
     return pushRoot(token, 0);
 }
 
-// Token bytes 0x20 and up carry a class; the plain ones below take 0.
-std::size_t TokenWriter::startToken(Ptg token, std::uint8_t tokenClass) {
-    out_.push_back(static_cast<std::uint8_t>(static_cast<std::uint8_t>(token) | tokenClass));
+// Token bytes 0x20 and up carry a class: the base token is of the reference class, and the
+// value class is one step above it. The plain tokens below 0x20 have none.
+std::size_t TokenWriter::startToken(Ptg token, TokenClass tokenClass) {
+    const auto base = static_cast<std::uint8_t>(token);
+    out_.push_back(tokenClass == TokenClass::Value
+                       ? static_cast<std::uint8_t>((base & (kClassStep - 1)) | kValueClass)
+                       : base);
     return out_.size() - 1;
 }
 
 // A text Excel cannot hold whole is refused rather than cut: the cell keeps its value.
 bool TokenWriter::writeString(std::int32_t handle) {
     const std::u16string_view text = model::stringPool().text(handle);
-    startToken(Ptg::String, 0);
+    startToken(Ptg::String, TokenClass::None);
     if (target_.dialect == TokenDialect::Biff5) {
         static const io::CodePage fallback(io::kFallbackCodePage);
         const std::string bytes = (target_.codePage ? *target_.codePage : fallback).encode(text);
@@ -765,7 +771,9 @@ bool TokenWriter::writeCall(std::uint16_t function, int count) {
         return false;
     if (function == static_cast<int>(formula::FunctionId::If) && count > formula::kJumpFormCount)
         count -= formula::kJumpFormCount;
-    if (count > static_cast<int>(roots_.size()))
+    // Excel refuses a call it does not take, such as Sumproduct of one array.
+    if (count < minimumArguments(*excel) || count > maximumArguments(*excel) ||
+        count > static_cast<int>(roots_.size()))
         return false;
     const std::size_t firstArgument = roots_.size() - static_cast<std::size_t>(count);
     for (int argument = 1; argument <= count; ++argument)
@@ -773,9 +781,9 @@ bool TokenWriter::writeCall(std::uint16_t function, int count) {
                     argumentClass(*excel, argument));
     const std::size_t token = out_.size();
     if (excel->fixedArguments == count) {
-        startToken(Ptg::Function, kValueClass);
+        startToken(Ptg::Function, TokenClass::Value);
     } else {
-        startToken(Ptg::FunctionVar, kValueClass);
+        startToken(Ptg::FunctionVar, TokenClass::Value);
         put(static_cast<std::uint8_t>(count));
     }
     put(static_cast<std::uint16_t>(excel->number));
@@ -795,7 +803,7 @@ void TokenWriter::moveToClass(std::size_t token, ArgumentClass wanted) {
 bool TokenWriter::writeName(std::uint16_t index) {
     if (index == 0xFFFF)
         return false;
-    startToken(Ptg::Name, kValueClass);
+    startToken(Ptg::Name, TokenClass::Value);
     put(static_cast<std::uint16_t>(index + 1));
     putZeros(hasBiff5Layouts() ? kNameReservedBiff5 : kNameReservedBiff8);
     return true;
@@ -848,7 +856,7 @@ bool TokenWriter::writeArea(const RangeRef& ref) {
 // such a reference is refused rather than turned into one to this workbook.
 bool TokenWriter::write3d(Opcode opcode, const formula::QualifiedRef& ref) {
     const bool isArea = opcode == Opcode::QualifiedRange;
-    startToken(isArea ? Ptg::Area3d : Ptg::Reference3d, kValueClass);
+    startToken(isArea ? Ptg::Area3d : Ptg::Reference3d, TokenClass::Value);
     if (hasBiff5Layouts()) {
         if (ref.book != 0)
             return false;
@@ -882,7 +890,7 @@ bool TokenWriter::writeJump(Opcode opcode, std::size_t at) {
     const std::size_t target = formula::jumpTarget(opcode, at, offset);
     const bool isSkip = opcode == Opcode::Jump;
     attributes_.push_back({out_.size(), target, isSkip});
-    startToken(Ptg::Attribute, 0);
+    startToken(Ptg::Attribute, TokenClass::None);
     put(isSkip ? kAttrSkip : kAttrIf);
     put(std::uint16_t{0});
     return true;

@@ -1,7 +1,8 @@
 // The token strings of real files: every FORMULA and SHRFMLA record of the shared corpus is
 // converted on its own (without the file's names and extern sheets, so those formulas are
 // refused). What converts must print as text that the program's own compiler reads back to a
-// formula printing the same.
+// formula printing the same, and must write back as tokens that read again into a formula
+// printing the same.
 
 #include "excel/biff.h"
 #include "excel/formula_tokens.h"
@@ -16,10 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -101,8 +104,10 @@ protected:
             return;
         ++tally.converted;
         model::Workbook& book = session_.workbook();
-        const auto printed =
-            formula::printFormula(model::formulaPool().code(converted.code), origin, book);
+        const auto code = model::formulaPool().code(converted.code);
+        const auto printed = formula::printFormula(code, origin, book);
+        if (printed)
+            expectWrittenBackTheSame(path, code, origin, source.dialect, *printed);
         model::formulaPool().release(converted.code);
         if (!printed) {
             model::clearError(); // longer than a formula's text may be
@@ -119,6 +124,34 @@ protected:
                                 << error;
         const auto reprinted = formula::printFormula(again.code, origin, book);
         formula::releaseCodeContents(again.code);
+        EXPECT_EQ(reprinted, printed) << path;
+    }
+
+    // Code read from a file writes back as tokens that read again into the same formula.
+    void expectWrittenBackTheSame(const fs::path& path, std::span<const std::uint8_t> code,
+                                  const model::FormulaOrigin& origin, TokenDialect dialect,
+                                  const std::u16string& printed) {
+        std::vector<ExternSheet> externSheets;
+        TokenTarget target;
+        target.dialect = dialect;
+        target.externSheets = &externSheets;
+        std::vector<std::uint8_t> tokens;
+        ASSERT_TRUE(writeFormulaTokens(code, origin, target, tokens))
+            << path << ": " << model::utf8FromUtf16(printed);
+        static const std::array<int, 256> kSameBook = [] {
+            std::array<int, 256> same{};
+            std::iota(same.begin(), same.end(), 0);
+            return same;
+        }();
+        TokenSource source;
+        source.dialect = dialect;
+        source.externSheets = externSheets;
+        source.externalBookOfSupbook = kSameBook;
+        const ConvertedFormula again = readFormulaTokens(tokens, origin, source);
+        ASSERT_NE(again.code, model::kNoHandle) << path << ": " << model::utf8FromUtf16(printed);
+        const auto reprinted = formula::printFormula(model::formulaPool().code(again.code), origin,
+                                                     session_.workbook());
+        model::formulaPool().release(again.code);
         EXPECT_EQ(reprinted, printed) << path;
     }
 

@@ -3,20 +3,25 @@
 // mapped, and in files with the 1904 date system a date is the exported serial + 1462.
 
 #include "excel/excel.h"
+#include "excel/formula_tokens.h"
 
 #include "engine/engine.h"
 #include "formula/code.h"
 #include "formula/function_table.h"
+#include "formula/printer.h"
 #include "formula/reference.h"
 #include "native/native.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numeric>
 #include <random>
 #include <set>
 #include <sstream>
@@ -369,6 +374,73 @@ TEST_F(CorpusTest, EveryReadFileSavesAsANativeWorkbookThatReadsBack) {
         EXPECT_EQ(copy.sheetCount(), sheets);
         model::clearError();
     }
+}
+
+// Writes every formula of the workbook as BIFF8 tokens and reads them again, with the extern
+// sheets the writing built and the workbook's own book and name numbers; answers how many.
+int expectFormulasWriteBackTheSame(const model::Workbook& book) {
+    static const std::array<int, 256> kSameBook = [] {
+        std::array<int, 256> same{};
+        std::iota(same.begin(), same.end(), 0);
+        return same;
+    }();
+    std::vector<int> sameName(static_cast<std::size_t>(book.nameCount()));
+    std::iota(sameName.begin(), sameName.end(), 0);
+    std::vector<ExternSheet> externSheets;
+    TokenTarget target;
+    target.externSheets = &externSheets;
+    int formulas = 0;
+    for (int index = 0; index < book.sheetCount(); ++index) {
+        const model::Sheet& sheet = book.sheet(index);
+        for (int row = sheet.nextRow(-1); row < model::kRowCount; row = sheet.nextRow(row))
+            for (int column = sheet.nextUsed(row, -1); column < model::kColumnCount;
+                 column = sheet.nextUsed(row, column)) {
+                const model::Formula* formula = sheet.formulaAt(column, row);
+                if (!formula)
+                    continue;
+                const auto code = model::formulaPool().code(formula->code);
+                const auto printed = formula::printFormula(code, formula->origin(), book);
+                if (!printed) {
+                    model::clearError(); // longer than a formula's text may be
+                    continue;
+                }
+                const std::string text = model::utf8FromUtf16(*printed);
+                std::vector<std::uint8_t> tokens;
+                EXPECT_TRUE(writeFormulaTokens(code, formula->origin(), target, tokens)) << text;
+                TokenSource source;
+                source.externSheets = externSheets;
+                source.externalBookOfSupbook = kSameBook;
+                source.nameIndices = sameName;
+                const ConvertedFormula again = readFormulaTokens(tokens, formula->origin(), source);
+                EXPECT_NE(again.code, model::kNoHandle) << text;
+                if (again.code == model::kNoHandle)
+                    continue;
+                EXPECT_EQ(formula::printFormula(model::formulaPool().code(again.code),
+                                                formula->origin(), book),
+                          printed);
+                model::formulaPool().release(again.code);
+                ++formulas;
+            }
+    }
+    return formulas;
+}
+
+// Whatever formula the reader converted, the token writer gives back.
+TEST_F(CorpusTest, EveryFormulaWritesBackAsTokensThatReadTheSame) {
+    if (!fs::exists(kCorpus / "xls" / "biff8"))
+        GTEST_SKIP() << "no shared corpus at " << kCorpus;
+    int formulas = 0;
+    for (const auto& [relative, row] : readManifest()) {
+        if (relative.rfind("xls/biff8/", 0) != 0 || isEncrypted(row.features))
+            continue;
+        SCOPED_TRACE(relative);
+        platform::DocumentLock lock;
+        model::clearError();
+        ASSERT_TRUE(openWorkbook((kCorpus / relative).string(), lock).ok);
+        formulas += expectFormulasWriteBackTheSame(*model::currentWorkbook());
+    }
+    EXPECT_GT(formulas, 1000);
+    std::printf("%d formulas written back\n", formulas);
 }
 
 // Files older than Excel 5 are not compound files; encrypted ones need a password.

@@ -6,15 +6,20 @@
 #include "display/display.h"
 #include "engine/engine.h"
 #include "engine/eval_session.h"
+#include "formula/code_builder.h"
 #include "formula/evaluator.h"
 #include "formula/function_table.h"
+#include "formula/parser.h"
 #include "formula/printer.h"
 #include "io/code_page.h"
 #include "model/model.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,9 +111,10 @@ const Bytes kDivide{0x06};
 
 // If(A1>0, 1, 2) with its jumps: the If attribute lands on the false branch, each skip past
 // the call.
-Bytes ifA1Positive(D dialect, const Bytes& whenTrue, const Bytes& whenFalse) {
+Bytes ifA1Positive(D dialect, const Bytes& whenTrue, const Bytes& whenFalse,
+                   const Bytes& zero = integer(0)) {
     const int skipOverFalse = static_cast<int>(whenFalse.size()) + 4 + 4 - 1;
-    return ref(dialect, 0, 0) + integer(0) + kGreater +
+    return ref(dialect, 0, 0) + zero + kGreater +
            attr(0x02, static_cast<int>(whenTrue.size()) + 4) + whenTrue +
            attr(0x08, skipOverFalse) + whenFalse + attr(0x08, 3) + funcVar(3, 1);
 }
@@ -145,12 +151,18 @@ protected:
         session_ = std::make_unique<engine::EvalSession>();
         book().addSheet(u"Sheet3");
         book().setName(u"Rate", model::kNoHandle);
+        book().setName(u"Total", formula::compileToPool(u"=1", book(), {}));
     }
 
     model::Workbook& book() { return session_->workbook(); }
 
     std::string printed(D dialect, const Bytes& tokens, const model::FormulaOrigin& origin) {
-        const ConvertedFormula converted = readFormulaTokens(tokens, origin, sourceFor(dialect));
+        return printedWith(sourceFor(dialect), tokens, origin);
+    }
+
+    std::string printedWith(const TokenSource& source, const Bytes& tokens,
+                            const model::FormulaOrigin& origin) {
+        const ConvertedFormula converted = readFormulaTokens(tokens, origin, source);
         if (converted.code == model::kNoHandle)
             return "unsupported";
         const auto text =
@@ -175,7 +187,58 @@ protected:
         ASSERT_TRUE(session_->set(cell, text, error)) << error;
     }
 
+    // The text compiled at the origin and written as tokens; none when writing refuses it,
+    // and then nothing was appended and the extern-sheet table is as it was.
+    std::optional<Bytes> written(D dialect, std::u16string_view text,
+                                 const model::FormulaOrigin& origin, bool nameMode = false) {
+        formula::CompileOptions options;
+        options.origin = origin;
+        const formula::CompileResult compiled = formula::compile(text, book(), options);
+        EXPECT_TRUE(compiled.ok()) << model::utf8FromUtf16(text);
+        model::clearError();
+        const std::optional<Bytes> tokens = writtenCode(dialect, compiled.code, origin, nameMode);
+        formula::releaseCodeContents(compiled.code);
+        return tokens;
+    }
+
+    std::optional<Bytes> writtenCode(D dialect, std::span<const std::uint8_t> code,
+                                     const model::FormulaOrigin& origin, bool nameMode = false) {
+        TokenTarget target;
+        target.dialect = dialect;
+        target.externSheets = &externSheets_;
+        target.codePage = codePage_;
+        target.nameMode = nameMode;
+        const Bytes before{0xAA};
+        Bytes out = before;
+        const std::vector<ExternSheet> sheetsBefore = externSheets_;
+        if (!writeFormulaTokens(code, origin, target, out)) {
+            EXPECT_EQ(out, before);
+            EXPECT_EQ(externSheets_.size(), sheetsBefore.size());
+            return std::nullopt;
+        }
+        return Bytes(out.begin() + 1, out.end());
+    }
+
+    // Tokens as this writer wrote them: its extern sheets, book numbers and name numbers.
+    std::string readBack(D dialect, const Bytes& tokens, const model::FormulaOrigin& origin) {
+        static const std::array<int, 256> kSame = [] {
+            std::array<int, 256> same{};
+            std::iota(same.begin(), same.end(), 0);
+            return same;
+        }();
+        TokenSource source;
+        source.dialect = dialect;
+        source.externSheets = externSheets_;
+        source.externalBookOfSupbook = kSame;
+        source.nameIndices = kSame;
+        source.codePage = codePage_;
+        return printedWith(source, tokens, origin);
+    }
+
     std::unique_ptr<engine::EvalSession> session_;
+    std::vector<ExternSheet> externSheets_;
+    io::CodePage windows1252_{1252};
+    const io::CodePage* codePage_ = &windows1252_;
 };
 
 const model::FormulaOrigin kC1{0, 2, 0};
@@ -355,6 +418,185 @@ TEST_F(FormulaTokens, TokensCutShortAreRefused) {
                     << " cut to " << length;
         }
     }
+}
+
+// ---- writing ----
+
+struct WriteCase {
+    const char* text;
+    D dialect;
+    model::FormulaOrigin origin;
+    bool nameMode;
+    Bytes tokens;
+};
+
+TEST_F(FormulaTokens, WriteCodeAsTokens) {
+    const Bytes area3d5 =
+        Bytes{0x3B} + u16(0xFFFF) + Bytes(8, 0) + u16(0) + u16(0) + u16(0) + u16(1) + Bytes{0, 1};
+    const WriteCase cases[] = {
+        {"=A1+B1", D::Biff5, kC1, false, ref(D::Biff5, 0, 0) + ref(D::Biff5, 0, 1) + kAdd},
+        {"=A1+B1", D::Biff8, kC1, false, ref(D::Biff8, 0, 0) + ref(D::Biff8, 0, 1) + kAdd},
+        {"=$D$5", D::PocketExcel, kC1, false, ref(D::PocketExcel, 4, 3, 0)},
+        {"=If(A1>0,1,2)", D::Biff8, kC1, false,
+         ifA1Positive(D::Biff8, number(1), number(2), number(0))},
+        {"=If(A1>0,1)", D::Biff5, kC1, false,
+         ref(D::Biff5, 0, 0) + number(0) + kGreater + attr(0x02, 13) + number(1) + attr(0x08, 3) +
+             funcVar(2, 1)},
+        {"=Sum(A1:A3)", D::Biff8, kC1, false, area(D::Biff8, 0, 2, 0, 0, 0x25) + funcVar(1, 4)},
+        {"=Round(1.5,0)", D::Biff8, kC1, false, number(1.5) + number(0) + func(27)},
+        {"=Sum(Offset(A1,1,1))", D::Biff8, kC1, false,
+         ref(D::Biff8, 0, 0, kRelative, 0x24) + number(1) + number(1) + Bytes{0x22, 3} + u16(78) +
+             funcVar(1, 4)},
+        {"=VLookup(1,A1:B2,2)", D::Biff8, kC1, false,
+         number(1) + area(D::Biff8, 0, 1, 0, 1, 0x25) + number(2) + funcVar(3, 102)},
+        {"=Sumproduct(A1:A2,B1:B2)", D::Biff5, kC1, false,
+         area(D::Biff5, 0, 1, 0, 0, 0x65) + area(D::Biff5, 0, 1, 1, 1, 0x65) + funcVar(2, 228)},
+        {"=Sheet1!$A$1:$B$2", D::Biff5, {}, true, area3d5},
+        {"=Sheet1!$A$1:$B$2",
+         D::Biff5,
+         {},
+         false,
+         Bytes{0x5B} + Bytes(area3d5.begin() + 1, area3d5.end())},
+        {"=Sheet3!A1", D::Biff8, kC1, false, ref3d8(0, 0, 0)},
+        {"=Total", D::Biff8, kC1, false, name(D::Biff8, 2)},
+        {"=Total", D::PocketExcel, kC1, false, name(D::PocketExcel, 2)},
+        {"=\"ab\"", D::Biff8, kC1, false, str8Wide(u"ab")},
+        {"=\"a\u00E9\"", D::Biff5, kC1, false, str5({'a', 0xE9})},
+    };
+    for (const WriteCase& c : cases) {
+        externSheets_.clear();
+        const std::optional<Bytes> tokens =
+            written(c.dialect, model::utf16FromUtf8(c.text), c.origin, c.nameMode);
+        ASSERT_TRUE(tokens) << c.text;
+        EXPECT_EQ(*tokens, c.tokens) << c.text << " dialect " << static_cast<int>(c.dialect);
+    }
+}
+
+// What is written reads back into code that prints as the formula did, in every dialect.
+TEST_F(FormulaTokens, WrittenTokensReadBackToTheSameFormula) {
+    const std::string longest = "=\"" + std::string(255, 'x') + "\"";
+    const char* const texts[] = {
+        "=A1+B1",
+        "=If(A1>0,1,2)",
+        "=If(A1>0,If(B1,2),\"no\")",
+        "=Sum(A1:A3)",
+        "=$IV$1-C$3*$B4",
+        "=B2:A1",
+        "=VLookup(1,A1:B2,2,false)",
+        "=Sumproduct(A1:A2,B1:B2)",
+        "=Sheet3!A1",
+        "=Sheet1:Sheet3!$B$2:C3",
+        "=Total*2",
+        "=-(1+2)%^3",
+        "=\"x\"&\"\"\"q\"",
+        "=A1<>\"\"",
+        "=true",
+        "=Pi()+Abs(-1)",
+        "=Average(Sheet3!A1:B2,Count(A1),1)",
+        longest.c_str(),
+    };
+    const model::FormulaOrigin origin{4, 2, 0};
+    for (D dialect : {D::Biff8, D::Biff5, D::PocketExcel})
+        for (const char* text : texts) {
+            const std::optional<Bytes> tokens =
+                written(dialect, model::utf16FromUtf8(text), origin);
+            ASSERT_TRUE(tokens) << text;
+            EXPECT_EQ(readBack(dialect, *tokens, origin), text)
+                << " dialect " << static_cast<int>(dialect);
+        }
+}
+
+// Each extern-sheet triple is added once, in the order references need them.
+TEST_F(FormulaTokens, ExternSheetsGrowAsReferencesNeedThem) {
+    ASSERT_TRUE(written(D::Biff8, u"=Sheet3!A1+Sheet1!A1+Sheet3!B2", kC1));
+    ASSERT_TRUE(written(D::Biff8, u"=[Prices]Rates!C7+Sheet1!A1", kC1));
+    const std::vector<std::array<int, 3>> expected = {{0, 1, 1}, {0, 0, 0}, {1, 0, 0}};
+    ASSERT_EQ(externSheets_.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(externSheets_[i].book, expected[i][0]) << i;
+        EXPECT_EQ(externSheets_[i].firstSheet, expected[i][1]) << i;
+        EXPECT_EQ(externSheets_[i].lastSheet, expected[i][2]) << i;
+    }
+}
+
+struct RefusedCase {
+    const char* what;
+    std::u16string text;
+    std::vector<D> dialects;
+};
+
+// Refused rather than changed: the caller then writes the cell's value alone.
+TEST_F(FormulaTokens, FormulasExcelCannotHoldFaithfullyAreRefused) {
+    const std::vector<D> all = {D::Biff8, D::Biff5, D::PocketExcel};
+    const RefusedCase cases[] = {
+        {"string of 256", u"=\"" + std::u16string(256, u'x') + u"\"", all},
+        {"3-D into another book", u"=[Prices]Rates!C7", {D::Biff5, D::PocketExcel}},
+        {"3-D into another book, then a failure",
+         u"=[Prices]Rates!C7&\"" + std::u16string(256, u'x') + u"\"",
+         {D::Biff8}},
+        {"row past BIFF5's grid", u"=A16385", {D::Biff5, D::PocketExcel}},
+        {"range past BIFF5's grid", u"=Sum(Sheet1!A1:A20000)", {D::Biff5, D::PocketExcel}},
+        {"Sumproduct of one array", u"=Sumproduct(A1:A2)", all},
+    };
+    for (const RefusedCase& c : cases)
+        for (D dialect : c.dialects)
+            EXPECT_FALSE(written(dialect, c.text, kC1))
+                << c.what << " dialect " << static_cast<int>(dialect);
+    ASSERT_TRUE(written(D::Biff8, u"=A16385", kC1));
+    EXPECT_TRUE(externSheets_.empty());
+    // 255 characters that take two bytes each in the code page.
+    const io::CodePage japanese(932);
+    codePage_ = &japanese;
+    EXPECT_FALSE(written(D::Biff5, u"=\"" + std::u16string(255, u'\u3042') + u"\"", kC1));
+    EXPECT_TRUE(written(D::Biff5, u"=\"" + std::u16string(127, u'\u3042') + u"\"", kC1));
+    codePage_ = &windows1252_;
+
+    // Instructions of recorded programs and tasks, invalidated references, and functions Excel
+    // lacks have no token.
+    const auto refused = [&](const char* what, auto&& emit) {
+        formula::CodeBuilder code;
+        emit(code);
+        const std::vector<std::uint8_t> bytes = code.finish();
+        for (D dialect : all)
+            EXPECT_FALSE(writtenCode(dialect, bytes, kC1)) << what;
+    };
+    refused("value", [](formula::CodeBuilder& code) {
+        code.emit(formula::Opcode::Value, model::CellValue{});
+    });
+    refused("short integer", [](formula::CodeBuilder& code) {
+        code.emit(formula::Opcode::ShortInteger, std::uint16_t{1});
+    });
+    refused("integer", [](formula::CodeBuilder& code) {
+        code.emit(formula::Opcode::Integer, std::uint32_t{1});
+    });
+    refused("invalidated cell", [](formula::CodeBuilder& code) {
+        code.emit(formula::Opcode::InvalidCell, formula::CellRef{});
+    });
+    refused("invalidated range", [](formula::CodeBuilder& code) {
+        code.emit(formula::Opcode::InvalidQualifiedRange, formula::QualifiedRef{});
+    });
+    refused("task variable", [](formula::CodeBuilder& code) {
+        code.emit(formula::Opcode::LoadVariable, std::uint16_t{0});
+    });
+    refused("task function", [](formula::CodeBuilder& code) {
+        code.emit(formula::Opcode::Number, 1.0);
+        code.emit(formula::Opcode::Call, static_cast<std::uint16_t>(formula::FunctionId::MsgBox),
+                  std::uint8_t{1});
+    });
+}
+
+// Constants the compiler does not type: a date, an error value, a boolean.
+TEST_F(FormulaTokens, ConstantsOfConvertedCode) {
+    formula::CodeBuilder code;
+    code.emit(formula::Opcode::DateTime, 2.5);
+    code.emit(formula::Opcode::ErrorValue, std::uint16_t{7});
+    code.emit(formula::Opcode::Concatenate);
+    code.emit(formula::Opcode::Boolean, std::uint8_t{1});
+    code.emit(formula::Opcode::Concatenate);
+    const std::vector<std::uint8_t> bytes = code.finish();
+    const Bytes expected =
+        number(2.5) + Bytes{0x1C, 7} + Bytes{0x08} + Bytes{0x1D, 1} + Bytes{0x08};
+    EXPECT_EQ(writtenCode(D::Biff8, bytes, kC1), expected);
 }
 
 // ---- Excel's function table ----
