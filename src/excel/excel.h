@@ -33,8 +33,8 @@ ReadResult readWorkbookStream(model::Workbook& book, io::ByteStream& stream,
 ReadResult readExcelFile(model::Workbook& book, io::ByteStream& container, std::uint64_t size);
 
 // Writes the workbook as a workbook stream in that version's record forms: every sheet, with
-// formulas as tokens and their cached results (a formula the tokens cannot carry goes out as
-// its value). Failures leave their code pending.
+// formula cells as their cached results (no FORMULA records), and the defined names in BIFF5
+// only. Failures leave their code pending.
 bool writeWorkbookStream(model::Workbook& book, io::ByteStream& stream, BiffVersion version);
 
 // Replaces the current workbook by the file's content and takes a shared document lock on

@@ -8,7 +8,7 @@
 //   WINDOWPROTECT, PROTECT, PASSWORD, WINDOW1, DATEMODE
 //   FONT (all but Excel's missing font 4), FORMAT, XF, STYLE, PALETTE (when changed)
 //   BOUNDSHEET per sheet (stream positions patched once each sheet's BOF is written)
-//   BIFF8: SUPBOOK and EXTERNSHEET (when 3-D references need them), NAME, SST
+//   BIFF8: SST
 //   EOF
 // Each sheet:
 //   BOF, CALCMODE, GUTS (when outlined), DEFAULTROWHEIGHT, COUNTRY (BIFF5), HEADER, FOOTER,
@@ -17,8 +17,8 @@
 // MERGEDCELLS goes into BIFF5 files too: older programs skip it, and merged cells survive a
 // round trip through the program's own Excel 95 files.
 //
-// Formulas go out as FORMULA records with their cached result (and a STRING record for a
-// text result). A formula the token writer cannot carry faithfully goes out as its value.
+// Formula cells go out as their cached results: the files hold no FORMULA records. Defined
+// names go out in BIFF5 only, as NAME records with their formulas as tokens.
 
 #include "excel.h"
 
@@ -71,7 +71,6 @@ constexpr std::uint16_t kFrozen = 0x0108;
 constexpr std::uint32_t kAutomaticGridColour = 64;
 
 constexpr std::uint16_t kRowOptionsAlways = 0x0100;
-constexpr std::uint16_t kSupbookSelf = 0x0401;
 constexpr std::uint8_t kOwnSheetMarker = 0x03;
 constexpr std::uint16_t kBuiltInName = 0x0020;
 constexpr std::uint16_t kBuiltInStyle = 0x8000;
@@ -94,9 +93,6 @@ struct BuiltInStyle {
 constexpr std::array<BuiltInStyle, 6> kBuiltInStyles = {
     {{16, 3}, {17, 6}, {18, 4}, {19, 7}, {0, 0}, {20, 5}}};
 
-// The cached result of a FORMULA record: a number, or a marked kind in bytes 0 and 2.
-enum class ResultMark : std::uint8_t { Text = 0, Boolean = 1, Error = 2, Empty = 3 };
-
 bool isNumber(ValueKind kind) {
     return kind == ValueKind::Number || kind == ValueKind::DateTime || kind == ValueKind::Integer;
 }
@@ -118,13 +114,6 @@ std::u16string_view withoutCellTask(std::u16string_view text) {
     if (icon == std::u16string_view::npos || text.find(u"#Task:") == std::u16string_view::npos)
         return text;
     return text.substr(0, icon);
-}
-
-// A text result longer than one STRING record holds makes its formula go out as its value,
-// which the shared string table carries whole.
-bool resultFitsStringRecord(const CellValue& result) {
-    constexpr std::size_t kStringRoom = (kMaxRecordData - 3) / 2;
-    return textOf(result).size() <= kStringRoom;
 }
 
 // A standard XF of Excel: font, protection word and whether its attributes count as used.
@@ -229,7 +218,7 @@ public:
 private:
     // Preparation.
     void decideXfOffset();
-    void convertFormulas();
+    void convertNames();
     void numberSheetTexts(const model::Sheet& sheet);
 
     // Globals.
@@ -247,7 +236,6 @@ private:
     void writeStyles();
     void writePalette();
     void writeBoundSheets();
-    void writeSupBooks();
     void writeU16(Biff type, std::uint16_t value);
 
     // Sheets.
@@ -264,7 +252,6 @@ private:
     void writeCells(const model::Sheet& sheet, int row);
     void writeCell(int column, int row, const model::Cell& cell);
     void writeValue(int column, int row, std::uint16_t xf, const CellValue& value);
-    bool writeFormula(int column, int row, std::uint16_t xf, std::int32_t record);
     void writeWindow(const model::Sheet& sheet);
     void writeMerged(const model::Sheet& sheet);
 
@@ -283,20 +270,18 @@ private:
     int xfOffset_ = kFirstCellXf;
     int xfCount_ = 0;
     SharedStrings strings_;
-    std::vector<ExternSheet> externSheets_;
-    std::unordered_map<std::int32_t, std::vector<std::uint8_t>> formulaTokens_;
     std::vector<std::vector<std::uint8_t>> nameTokens_;
     std::vector<std::uint32_t> boundSheetPositions_;
 };
 
 bool Writer::run() {
     decideXfOffset();
-    convertFormulas();
     writeBof(kSubstreamGlobals);
     writeWriteAccess();
     writeU16(Biff::CodePage, static_cast<std::uint16_t>(book_.codePage()));
     writeTabIds();
     if (!biff8_) {
+        convertNames();
         writeExternSheetsBiff5();
         writeNames();
     }
@@ -310,8 +295,8 @@ bool Writer::run() {
     writePalette();
     writeBoundSheets();
     if (biff8_) {
-        writeSupBooks();
-        writeNames();
+        for (int s = 0; s < book_.sheetCount(); ++s)
+            numberSheetTexts(book_.sheet(s));
         strings_.write(out_);
     }
     emit(Biff::Eof);
@@ -334,33 +319,12 @@ void Writer::decideXfOffset() {
     xfOffset_ = excelsOwn ? 0 : kFirstCellXf;
 }
 
-// Formulas are converted before anything is written: their 3-D references fill the
-// extern-sheet table that the globals carry, and texts are numbered for the SST.
-void Writer::convertFormulas() {
+// Every name is converted, so that the name numbers in tokens stay those of the list; one
+// whose code cannot be converted has no tokens.
+void Writer::convertNames() {
     TokenTarget target;
-    target.dialect = biff8_ ? TokenDialect::Biff8 : TokenDialect::Biff5;
-    target.externSheets = &externSheets_;
+    target.dialect = TokenDialect::Biff5;
     target.codePage = &codePage_;
-    for (int s = 0; s < book_.sheetCount(); ++s) {
-        const model::Sheet& sheet = book_.sheet(s);
-        for (int r = sheet.nextRow(-1); r < model::kRowCount; r = sheet.nextRow(r)) {
-            for (int c = std::max(0, sheet.firstColumn(r)); c < sheet.rowLength(r); ++c) {
-                const model::Cell cell = sheet.readCell(c, r);
-                if (cell.value.kind != ValueKind::FormulaLink)
-                    continue;
-                const std::int32_t record = cell.value.asInteger();
-                const model::Formula& formula = model::formulaStore()[record];
-                if (!resultFitsStringRecord(formula.result))
-                    continue;
-                std::vector<std::uint8_t> tokens;
-                if (writeFormulaTokens(model::formulaPool().code(formula.code), formula.origin(),
-                                       target, tokens))
-                    formulaTokens_.emplace(record, std::move(tokens));
-            }
-        }
-        if (biff8_)
-            numberSheetTexts(sheet);
-    }
     target.nameMode = true;
     for (int i = 0; i < book_.nameCount(); ++i) {
         std::vector<std::uint8_t> tokens;
@@ -373,16 +337,13 @@ void Writer::convertFormulas() {
     }
 }
 
-// Text cells, and formulas that go out as their text value, take SST numbers in cell order.
+// Text cells and formulas with a text result take SST numbers in cell order.
 void Writer::numberSheetTexts(const model::Sheet& sheet) {
     for (int r = sheet.nextRow(-1); r < model::kRowCount; r = sheet.nextRow(r)) {
         for (int c = std::max(0, sheet.firstColumn(r)); c < sheet.rowLength(r); ++c) {
             CellValue value = sheet.readCell(c, r).value;
-            if (value.kind == ValueKind::FormulaLink) {
-                if (formulaTokens_.contains(value.asInteger()))
-                    continue;
+            if (value.kind == ValueKind::FormulaLink)
                 value = model::formulaStore()[value.asInteger()].result;
-            }
             if (value.kind == ValueKind::Text && value.asInteger() != model::kNoHandle)
                 strings_.numberOf(value.asInteger());
         }
@@ -438,22 +399,18 @@ void Writer::writeExternSheetsBiff5() {
     }
 }
 
-// Every name is written, so that the name numbers in tokens stay those of the list; one
-// whose code cannot be converted has no tokens.
+// BIFF5 only: one NAME record per defined name, in the list's order.
 void Writer::writeNames() {
     for (int i = 0; i < book_.nameCount(); ++i) {
         const std::u16string& name = book_.name(i).name;
         const std::u16string_view kept = std::u16string_view(name).substr(0, 0xFF);
-        const std::string encoded = biff8_ ? std::string() : codePage_.encode(kept).substr(0, 0xFF);
+        const std::string encoded = codePage_.encode(kept).substr(0, 0xFF);
         const std::vector<std::uint8_t>& tokens = nameTokens_[static_cast<std::size_t>(i)];
         const bool builtIn = !kept.empty() && kept[0] < 0x20;
         record_.u16(builtIn ? kBuiltInName : 0).u8(0);
-        record_.u8(static_cast<std::uint8_t>(biff8_ ? kept.size() : encoded.size()));
+        record_.u8(static_cast<std::uint8_t>(encoded.size()));
         record_.u16(static_cast<std::uint16_t>(tokens.size())).zeros(8);
-        if (biff8_)
-            record_.characters(kept);
-        else
-            record_.bytes({reinterpret_cast<const std::uint8_t*>(encoded.data()), encoded.size()});
+        record_.bytes({reinterpret_cast<const std::uint8_t*>(encoded.data()), encoded.size()});
         record_.bytes(tokens);
         emit(Biff::Name);
     }
@@ -570,27 +527,6 @@ void Writer::writeBoundSheets() {
             record_.bytes8Length(sheet.name(), codePage_);
         emit(Biff::BoundSheet);
     }
-}
-
-// The SUPBOOK of this workbook comes first, then one per linked workbook in the order of the
-// workbook's list, so that a SUPBOOK number is the linked workbook's index.
-void Writer::writeSupBooks() {
-    if (externSheets_.empty())
-        return;
-    record_.u16(static_cast<std::uint16_t>(book_.sheetCount())).u16(kSupbookSelf);
-    emit(Biff::SupBook);
-    for (int b = 1; b < book_.externalBookCount(); ++b) {
-        const model::ExternalBook& linked = book_.externalBook(b);
-        record_.u16(static_cast<std::uint16_t>(linked.sheets.size()));
-        record_.string16Count(u"\x01" + linked.path + linked.name);
-        for (const std::u16string& sheet : linked.sheets)
-            record_.string16Count(sheet);
-        emit(Biff::SupBook);
-    }
-    record_.u16(static_cast<std::uint16_t>(externSheets_.size()));
-    for (const ExternSheet& entry : externSheets_)
-        record_.u16(entry.book).u16(entry.firstSheet).u16(entry.lastSheet);
-    emit(Biff::ExternSheet);
 }
 
 // ---- Sheets -------------------------------------------------------------------------------
@@ -777,14 +713,10 @@ RecordBuilder& Writer::cellHeader(int column, int row, std::uint16_t xf) {
 
 void Writer::writeCell(int column, int row, const model::Cell& cell) {
     const std::uint16_t xf = xfOf(cell.style);
-    if (cell.value.kind != ValueKind::FormulaLink) {
-        if (cell.value.kind != ValueKind::Empty || cell.hasOwnStyle())
-            writeValue(column, row, xf, cell.value);
-        return;
-    }
-    const std::int32_t record = cell.value.asInteger();
-    if (!writeFormula(column, row, xf, record))
-        writeValue(column, row, xf, model::formulaStore()[record].result);
+    if (cell.value.kind == ValueKind::FormulaLink)
+        writeValue(column, row, xf, model::formulaStore()[cell.value.asInteger()].result);
+    else if (cell.value.kind != ValueKind::Empty || cell.hasOwnStyle())
+        writeValue(column, row, xf, cell.value);
 }
 
 void Writer::writeValue(int column, int row, std::uint16_t xf, const CellValue& value) {
@@ -809,40 +741,6 @@ void Writer::writeValue(int column, int row, std::uint16_t xf, const CellValue& 
     } else {
         emit(Biff::Blank);
     }
-}
-
-bool Writer::writeFormula(int column, int row, std::uint16_t xf, std::int32_t record) {
-    const auto tokens = formulaTokens_.find(record);
-    if (tokens == formulaTokens_.end())
-        return false;
-    const CellValue& result = model::formulaStore()[record].result;
-    const std::u16string_view text = textOf(result);
-    cellHeader(column, row, xf);
-    constexpr std::uint16_t kNoNumber = 0xFFFF;
-    const auto mark = [&](ResultMark kind, std::uint8_t value) {
-        record_.u8(static_cast<std::uint8_t>(kind)).u8(0).u8(value).zeros(3).u16(kNoNumber);
-    };
-    if (isNumber(result.kind))
-        record_.f64(numberOf(result));
-    else if (result.kind == ValueKind::Text)
-        mark(ResultMark::Text, 0);
-    else if (result.kind == ValueKind::Boolean)
-        mark(ResultMark::Boolean, static_cast<std::uint8_t>(result.asInteger()));
-    else if (result.kind == ValueKind::Error)
-        mark(ResultMark::Error, static_cast<std::uint8_t>(result.asInteger()));
-    else
-        mark(ResultMark::Empty, 0);
-    record_.u16(0).u32(0).u16(static_cast<std::uint16_t>(tokens->second.size()));
-    record_.bytes(tokens->second);
-    emit(Biff::Formula);
-    if (result.kind != ValueKind::Text)
-        return true;
-    if (biff8_)
-        record_.string16Count(text);
-    else
-        record_.bytes16Length(text, codePage_);
-    emit(Biff::String);
-    return true;
 }
 
 void Writer::writeWindow(const model::Sheet& sheet) {

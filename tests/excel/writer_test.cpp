@@ -1,13 +1,12 @@
 // The BIFF writer: workbooks written in both versions read back through our reader with the
-// same values, styles, names, merged ranges and frozen panes; the record stream keeps its
-// limits.
+// same values (formula cells as their results), styles, merged ranges and frozen panes, and
+// with their names in BIFF5; the record stream keeps its limits.
 
 #include "excel/biff.h"
 #include "excel/excel.h"
 
 #include "engine/engine.h"
 #include "formula/cell_entry.h"
-#include "formula/printer.h"
 
 #include <gtest/gtest.h>
 
@@ -116,19 +115,11 @@ protected:
         EXPECT_EQ(result.version, GetParam());
         return stream;
     }
-    std::string formulaText(int column, int row, int sheet = 0) const {
-        const model::Formula* formula = book_->sheet(sheet).formulaAt(column, row);
-        if (!formula)
-            return "";
-        return model::utf8FromUtf16(formula::printFormula(model::formulaPool().code(formula->code),
-                                                          formula->origin(), *book_)
-                                        .value_or(u"?"));
-    }
 
     model::Workbook* book_ = nullptr;
 };
 
-TEST_P(WriterTest, ValuesAndFormulasComeBack) {
+TEST_P(WriterTest, FormulaCellsComeBackAsTheirValues) {
     enter(0, 0, 0, u"12.5");
     enter(0, 1, 0, u"hello");
     enter(0, 2, 0, u"TRUE");
@@ -141,32 +132,36 @@ TEST_P(WriterTest, ValuesAndFormulasComeBack) {
     const auto before = rawValues(*book_);
     roundTrip();
     EXPECT_EQ(rawValues(*book_), before);
-    EXPECT_EQ(formulaText(4, 0), "=A1*2");
-    EXPECT_EQ(formulaText(3, 7, 1), "=Sheet1!A1+1");
+    EXPECT_EQ(book_->sheet(0).formulaAt(4, 0), nullptr);
+    EXPECT_EQ(book_->sheet(0).formulaAt(5, 0), nullptr);
+    EXPECT_EQ(book_->sheet(1).formulaAt(3, 7), nullptr);
 }
 
-// A text constant over 255 characters has no token: the cell keeps its value only.
-TEST_P(WriterTest, AFormulaWithoutTokensGoesOutAsItsValue) {
-    const std::u16string longText(300, u'x');
-    enter(0, 0, 0, u"=\"" + longText + u"\"");
-    roundTrip();
-    EXPECT_EQ(book_->sheet(0).formulaAt(0, 0), nullptr);
-    CellValue value;
-    book_->sheet(0).valueAt(0, 0, value);
-    ASSERT_EQ(value.kind, ValueKind::Text);
-    EXPECT_EQ(model::stringPool().text(value.asInteger()), longText);
+// No FORMULA or STRING record in either version; NAME records only in BIFF5.
+TEST_P(WriterTest, OnlyBiff5FilesHoldNamesAndNoFileHoldsFormulas) {
+    enter(0, 0, 0, u"3");
+    enter(0, 1, 0, u"=A1*2");
+    enter(0, 2, 0, u"=\"x\"&A1");
+    ASSERT_GE(book_->setName(u"Total", model::kNoHandle), 0);
+    std::map<std::uint16_t, int> counts;
+    for (const Record& record : records(write()))
+        ++counts[record.type];
+    EXPECT_EQ(counts[type(Biff::Formula)], 0);
+    EXPECT_EQ(counts[type(Biff::String)], 0);
+    EXPECT_EQ(counts[type(Biff::Name)], GetParam() == BiffVersion::Biff5 ? 1 : 0);
 }
 
-// A text result longer than one STRING record holds: the cell goes out as its text value.
-TEST_P(WriterTest, AFormulaWithALongTextResultGoesOutAsItsValue) {
-    enter(0, 0, 1, std::u16string(6000, u'y'));
-    enter(0, 0, 0, u"=A2&\"\"");
+// Long texts, as a constant or as a result, come back whole as the cells' values.
+TEST_P(WriterTest, FormulasWithLongTextsComeBackAsTheirValues) {
+    enter(0, 0, 0, u"=\"" + std::u16string(300, u'x') + u"\"");
+    enter(0, 0, 2, std::u16string(6000, u'y'));
+    enter(0, 0, 1, u"=A3&\"\"");
     const auto before = rawValues(*book_);
     roundTrip();
     EXPECT_EQ(rawValues(*book_), before);
-    EXPECT_EQ(book_->sheet(0).formulaAt(0, 0), nullptr);
 }
 
+// Names come back from BIFF5 files only.
 TEST_P(WriterTest, StylesNamesMergesAndFrozenPanesComeBack) {
     enter(0, 0, 0, u"1");
     model::StyleRecord bold = book_->style(0);
@@ -187,7 +182,7 @@ TEST_P(WriterTest, StylesNamesMergesAndFrozenPanesComeBack) {
     EXPECT_EQ(model::horizontalAlignment(read), 2);
     EXPECT_EQ(model::borderColour(read, model::BorderSide::Left), 10);
     EXPECT_EQ(read.numberFormat, 2);
-    EXPECT_GE(book_->findName(u"Total"), 0);
+    EXPECT_EQ(book_->findName(u"Total") >= 0, GetParam() == BiffVersion::Biff5);
     ASSERT_EQ(book_->sheet(0).mergedRanges().size(), 1);
     EXPECT_EQ(book_->sheet(0).mergedRanges()[0].lastColumn, 4);
     const model::SheetView& readView = book_->sheet(0).view();
