@@ -127,8 +127,28 @@ std::optional<model::FileType> outputType(const std::string& path,
     return std::nullopt;
 }
 
+namespace {
+
+int saveExcelFile(model::Workbook& book, const std::string& path, model::FileType type,
+                  const std::optional<std::string>& password) {
+    if (password)
+        return failure("cannot save '" + path + "': a password protects native files only");
+    const excel::BiffVersion version =
+        type == model::FileType::Excel95 ? excel::BiffVersion::Biff5 : excel::BiffVersion::Biff8;
+    platform::DocumentLock lock;
+    model::clearError();
+    if (!excel::saveWorkbook(book, path, version, lock))
+        return fileFailure("save", path);
+    lock.release();
+    return 0;
+}
+
+} // namespace
+
 int saveWorkbookFile(model::Workbook& book, const std::string& path, model::FileType type,
                      const std::optional<std::string>& password) {
+    if (type == model::FileType::Excel95 || type == model::FileType::Excel97)
+        return saveExcelFile(book, path, type, password);
     if (type != model::FileType::Native)
         return failure("cannot save '" + path + "': writing " + fileTypeName(type) +
                        " files is not supported yet; save as native (.tvf)");

@@ -2,6 +2,7 @@
 
 #include "model/little_endian.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -242,6 +243,99 @@ bool readSharedStrings(RecordReader& records, const std::function<bool(std::u16s
         if (!each(std::move(text)))
             return true;
     }
+}
+
+// ---- RecordBuilder ------------------------------------------------------------------------
+
+namespace {
+
+template <class T> void append(std::vector<std::uint8_t>& data, T value) {
+    const model::LittleEndian<T> field(value);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&field);
+    data.insert(data.end(), bytes, bytes + sizeof field);
+}
+
+constexpr std::size_t kMaxCount8 = 0xFF;
+constexpr std::size_t kMaxCount16 = 0xFFFF;
+
+std::u16string_view cut(std::u16string_view text, std::size_t limit) {
+    return text.substr(0, std::min(text.size(), limit));
+}
+
+} // namespace
+
+RecordBuilder& RecordBuilder::u8(std::uint8_t value) {
+    data_.push_back(value);
+    return *this;
+}
+
+RecordBuilder& RecordBuilder::u16(std::uint16_t value) {
+    append(data_, value);
+    return *this;
+}
+
+RecordBuilder& RecordBuilder::u32(std::uint32_t value) {
+    append(data_, value);
+    return *this;
+}
+
+RecordBuilder& RecordBuilder::f64(double value) {
+    append(data_, value);
+    return *this;
+}
+
+RecordBuilder& RecordBuilder::bytes(std::span<const std::uint8_t> data) {
+    data_.insert(data_.end(), data.begin(), data.end());
+    return *this;
+}
+
+RecordBuilder& RecordBuilder::zeros(std::size_t count) {
+    data_.insert(data_.end(), count, 0);
+    return *this;
+}
+
+RecordBuilder& RecordBuilder::string8Count(std::u16string_view text) {
+    const std::u16string_view kept = cut(text, kMaxCount8);
+    u8(static_cast<std::uint8_t>(kept.size()));
+    return characters(kept);
+}
+
+RecordBuilder& RecordBuilder::string16Count(std::u16string_view text) {
+    const std::u16string_view kept = cut(text, kMaxCount16);
+    u16(static_cast<std::uint16_t>(kept.size()));
+    return characters(kept);
+}
+
+RecordBuilder& RecordBuilder::characters(std::u16string_view text) {
+    u8(kWideCharacters);
+    for (const char16_t c : text)
+        u16(static_cast<std::uint16_t>(c));
+    return *this;
+}
+
+RecordBuilder& RecordBuilder::bytes8Length(std::u16string_view text, const io::CodePage& codePage) {
+    const std::string encoded = codePage.encode(text);
+    const std::size_t length = std::min(encoded.size(), kMaxCount8);
+    u8(static_cast<std::uint8_t>(length));
+    data_.insert(data_.end(), encoded.begin(),
+                 encoded.begin() + static_cast<std::ptrdiff_t>(length));
+    return *this;
+}
+
+RecordBuilder& RecordBuilder::bytes16Length(std::u16string_view text,
+                                            const io::CodePage& codePage) {
+    const std::string encoded = codePage.encode(text);
+    const std::size_t length = std::min(encoded.size(), kMaxCount16);
+    u16(static_cast<std::uint16_t>(length));
+    data_.insert(data_.end(), encoded.begin(),
+                 encoded.begin() + static_cast<std::ptrdiff_t>(length));
+    return *this;
+}
+
+void RecordBuilder::writeTo(io::ByteStream& stream, Biff type) {
+    stream.writeRecord(static_cast<std::uint16_t>(type), static_cast<std::uint16_t>(data_.size()),
+                       data_.data());
+    data_.clear();
 }
 
 } // namespace vexa::excel

@@ -10,6 +10,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vexa::excel {
@@ -26,8 +27,12 @@ enum class Biff : std::uint16_t {
     Protect = 0x0012,
     Header = 0x0014,
     Footer = 0x0015,
+    ExternCount = 0x0016,
     ExternSheet = 0x0017,
     Name = 0x0018,
+    WindowProtect = 0x0019,
+    Password = 0x0013,
+    CalcMode = 0x000D,
     Selection = 0x001D,
     DateMode = 0x0022,
     LeftMargin = 0x0026,
@@ -37,11 +42,15 @@ enum class Biff : std::uint16_t {
     FilePass = 0x002F,
     Font = 0x0031,
     Continue = 0x003C,
+    DefColWidth = 0x0055,
+    WriteAccess = 0x005C,
     Window1 = 0x003D,
     Pane = 0x0041,
     CodePage = 0x0042,
     ColInfo = 0x007D,
+    Guts = 0x0080,
     BoundSheet = 0x0085,
+    Country = 0x008C,
     Palette = 0x0092,
     Scl = 0x00A0,
     MulRk = 0x00BD,
@@ -51,8 +60,10 @@ enum class Biff : std::uint16_t {
     Sst = 0x00FC,
     LabelSst = 0x00FD,
     MergedCells = 0x00E5,
+    TabId = 0x013D,
     SupBook = 0x01AE,
     Dv = 0x01BE,
+    Dimensions = 0x0200,
     Blank = 0x0201,
     Number = 0x0203,
     Label = 0x0204,
@@ -62,9 +73,11 @@ enum class Biff : std::uint16_t {
     String = 0x0207,
     Row = 0x0208,
     Array = 0x0221,
+    DefaultRowHeight = 0x0225,
     Table = 0x0236,
     Window2 = 0x023E,
     Rk = 0x027E,
+    Style = 0x0293,
     ShrFmla = 0x04BC,
     Format = 0x041E,
     Bof = 0x0809,
@@ -117,6 +130,34 @@ private:
     std::span<const std::uint8_t> data_;
     std::size_t at_ = 0;
     bool ok_ = true;
+};
+
+// The data of one record being written, in the same field and string forms BiffData reads.
+class RecordBuilder {
+public:
+    RecordBuilder& u8(std::uint8_t value);
+    RecordBuilder& u16(std::uint16_t value);
+    RecordBuilder& u32(std::uint32_t value);
+    RecordBuilder& f64(double value);
+    RecordBuilder& bytes(std::span<const std::uint8_t> data);
+    RecordBuilder& zeros(std::size_t count);
+
+    // BIFF8 strings as the program writes them: the count (u8 or u16), option byte 1 and
+    // UTF-16 characters; characters() leaves the count out.
+    RecordBuilder& string8Count(std::u16string_view text);
+    RecordBuilder& string16Count(std::u16string_view text);
+    RecordBuilder& characters(std::u16string_view text);
+    // BIFF5 byte strings in the workbook's code page, their length cut to the field.
+    RecordBuilder& bytes8Length(std::u16string_view text, const io::CodePage& codePage);
+    RecordBuilder& bytes16Length(std::u16string_view text, const io::CodePage& codePage);
+
+    std::size_t size() const { return data_.size(); }
+    std::span<const std::uint8_t> data() const { return data_; }
+    // Writes the record and empties the builder for the next one.
+    void writeTo(io::ByteStream& stream, Biff type);
+
+private:
+    std::vector<std::uint8_t> data_;
 };
 
 // Reads records one at a time into one buffer, with one record of look-ahead that can be

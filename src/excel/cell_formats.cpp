@@ -1,5 +1,6 @@
 #include "cell_formats.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -337,6 +338,8 @@ constexpr std::array<FormatOnUse, 9> kFormatsMadeOnUse = {{
 
 // Numbers up to this one are Excel's built-in formats; FORMAT records for them localize.
 constexpr int kLastBuiltInExcelNumber = 48;
+// The program's own formats are written with Excel numbers from this one on.
+constexpr int kFirstWrittenFormatNumber = 160;
 
 std::optional<std::u16string_view> codeMadeOnUse(int excelNumber) {
     for (const FormatOnUse& entry : kFormatsMadeOnUse) {
@@ -360,8 +363,8 @@ std::uint32_t bitsAt(std::span<const std::uint8_t> data, std::size_t offset, int
 
 // The words of the packed style record are taken and given back by value: a reference to
 // one would be misaligned.
-template <class Word> Word withCarriedBits(Word word, int shift, std::uint32_t bits) {
-    return static_cast<Word>(word | bits << shift);
+template <class Word> Word withCarriedBits(Word word, std::uint32_t bits) {
+    return static_cast<Word>(word | bits);
 }
 
 // Where a style field lies in an XF record.
@@ -458,20 +461,117 @@ void readFields(std::span<const std::uint8_t> data, const std::array<XfField, N>
 }
 
 // The XF bits the program has no field for travel unchanged to native files and back, where
-// the model keeps Excel's BIFF8 words.
-void carryBiff8Bits(std::span<const std::uint8_t> data, model::StyleRecord& style) {
-    style.protection = withCarriedBits(style.protection, 2, bitsAt(data, 4, 2, 14));
-    style.layout = withCarriedBits(style.layout, 8, bitsAt(data, 9, 0, 8));
-    style.sideBorderColours = withCarriedBits(style.sideBorderColours, 14, bitsAt(data, 12, 14, 2));
-    style.edgeBorderColoursAndPattern =
-        withCarriedBits(style.edgeBorderColoursAndPattern, 14, bitsAt(data, 14, 14, 12));
-    style.fillColours = withCarriedBits(style.fillColours, 14, bitsAt(data, 18, 14, 1));
+// the model keeps Excel's BIFF8 words: these bits of a record sit in the style word from
+// `wordShift` on.
+enum class StyleWord { Protection, Layout, SideColours, EdgeColours, FillColours };
+
+struct CarriedBits {
+    StyleWord word;
+    std::uint8_t wordShift;
+    std::uint8_t offset;
+    std::uint8_t shift;
+    std::uint8_t width;
+};
+
+constexpr std::array<CarriedBits, 5> kXf8Carried = {{
+    {StyleWord::Protection, 2, 4, 2, 14},
+    {StyleWord::Layout, 8, 9, 0, 8},
+    {StyleWord::SideColours, 14, 12, 14, 2},
+    {StyleWord::EdgeColours, 14, 14, 14, 12},
+    {StyleWord::FillColours, 14, 18, 14, 1},
+}};
+constexpr std::array<CarriedBits, 3> kXf5Carried = {{
+    {StyleWord::Protection, 2, 4, 2, 14},
+    {StyleWord::Layout, 10, 7, 2, 6},
+    {StyleWord::FillColours, 14, 8, 14, 1},
+}};
+
+std::uint32_t styleWord(const model::StyleRecord& style, StyleWord word) {
+    switch (word) {
+    case StyleWord::Protection:
+        return style.protection;
+    case StyleWord::Layout:
+        return style.layout;
+    case StyleWord::SideColours:
+        return style.sideBorderColours;
+    case StyleWord::EdgeColours:
+        return style.edgeBorderColoursAndPattern;
+    case StyleWord::FillColours:
+        return style.fillColours;
+    }
+    return 0;
 }
 
-void carryBiff5Bits(std::span<const std::uint8_t> data, model::StyleRecord& style) {
-    style.protection = withCarriedBits(style.protection, 2, bitsAt(data, 4, 2, 14));
-    style.layout = withCarriedBits(style.layout, 10, bitsAt(data, 7, 2, 6));
-    style.fillColours = withCarriedBits(style.fillColours, 14, bitsAt(data, 8, 14, 1));
+void orIntoStyleWord(model::StyleRecord& style, StyleWord word, std::uint32_t bits) {
+    switch (word) {
+    case StyleWord::Protection:
+        style.protection = withCarriedBits(style.protection, bits);
+        break;
+    case StyleWord::Layout:
+        style.layout = withCarriedBits(style.layout, bits);
+        break;
+    case StyleWord::SideColours:
+        style.sideBorderColours = withCarriedBits(style.sideBorderColours, bits);
+        break;
+    case StyleWord::EdgeColours:
+        style.edgeBorderColoursAndPattern =
+            withCarriedBits(style.edgeBorderColoursAndPattern, bits);
+        break;
+    case StyleWord::FillColours:
+        style.fillColours = withCarriedBits(style.fillColours, bits);
+        break;
+    }
+}
+
+template <std::size_t N>
+void carryIntoStyle(std::span<const std::uint8_t> data, const std::array<CarriedBits, N>& carried,
+                    model::StyleRecord& style) {
+    for (const CarriedBits& entry : carried)
+        orIntoStyleWord(style, entry.word,
+                        bitsAt(data, entry.offset, entry.shift, entry.width) << entry.wordShift);
+}
+
+// ---- Writing XF records -------------------------------------------------------------------
+
+// Ors `width` bits of the value into the little-endian number at byte `offset`.
+void putBits(std::span<std::uint8_t> data, std::size_t offset, int shift, int width,
+             std::uint32_t value) {
+    const std::uint64_t bits = (value & ((std::uint64_t{1} << width) - 1)) << shift;
+    for (int i = 0; i < (shift + width + 7) / 8; ++i)
+        data[offset + static_cast<std::size_t>(i)] |= static_cast<std::uint8_t>(bits >> (8 * i));
+}
+
+template <std::size_t N>
+void writeFields(const model::StyleRecord& style, const std::array<XfField, N>& fields,
+                 std::span<std::uint8_t> data) {
+    for (const XfField& entry : fields)
+        putBits(data, entry.offset, entry.shift, entry.width,
+                static_cast<std::uint32_t>(model::styleField(style, entry.field)));
+}
+
+template <std::size_t N>
+void carryOutOfStyle(const model::StyleRecord& style, const std::array<CarriedBits, N>& carried,
+                     std::span<std::uint8_t> data) {
+    for (const CarriedBits& entry : carried)
+        putBits(data, entry.offset, entry.shift, entry.width,
+                styleWord(style, entry.word) >> entry.wordShift);
+}
+
+// A border colour without its line means nothing to Excel and is cleared.
+model::StyleRecord withoutLonelyBorderColours(model::StyleRecord style) {
+    for (const model::BorderSide side : {model::BorderSide::Left, model::BorderSide::Right,
+                                         model::BorderSide::Top, model::BorderSide::Bottom}) {
+        if (model::borderStyle(style, side) == 0)
+            model::setBorderColour(style, side, 0);
+    }
+    return style;
+}
+
+// BIFF5 orientations of the program's rotations: up (90 degrees) and stacked; the rest flat.
+std::uint32_t orientationOfRotation(int rotation) {
+    if (rotation == 90)
+        return 2;
+    return rotation == 180 || rotation == 255 ? 3 : 0;
 }
 
 // ---- FONT records -------------------------------------------------------------------------
@@ -544,7 +644,7 @@ bool styleFromXf(std::span<const std::uint8_t> data, BiffVersion version,
         if (data.size() < kXf8Size)
             return false;
         readFields(data, kXf8Fields, style);
-        carryBiff8Bits(data, style);
+        carryIntoStyle(data, kXf8Carried, style);
         return true;
     }
     if (data.size() < kXf5Size)
@@ -552,7 +652,7 @@ bool styleFromXf(std::span<const std::uint8_t> data, BiffVersion version,
     readFields(data, kXf5Fields, style);
     model::setStyleField(style, StyleField::Rotation,
                          kRotationOfOrientation[bitsAt(data, 7, 0, 2)]);
-    carryBiff5Bits(data, style);
+    carryIntoStyle(data, kXf5Carried, style);
     return true;
 }
 
@@ -574,6 +674,162 @@ bool fontFromRecord(std::span<const std::uint8_t> data, BiffVersion version,
         version == BiffVersion::Biff8 ? cursor.string8Count() : cursor.bytes8Length(codePage);
     model::setFaceName(font, name);
     return cursor.ok();
+}
+
+} // namespace vexa::excel
+
+namespace vexa::excel {
+namespace {
+
+// ---- Format codes from formats ------------------------------------------------------------
+
+// Affixes are literal text: every character but the currency sign and the percent sign
+// goes out escaped.
+void appendAffix(std::u16string& code, std::u16string_view affix) {
+    for (const char16_t c : affix) {
+        if (c != u'$' && c != u'%')
+            code += u'\\';
+        code += c;
+    }
+}
+
+std::u16string numberPart(const model::NumberFormat& format) {
+    std::u16string part = format.thousands ? u"#,##0" : u"0";
+    if (format.decimals > 0)
+        part += u'.' + std::u16string(format.decimals, u'0');
+    return part;
+}
+
+bool hasDefaultNegative(const model::NumberFormat& format) {
+    return format.negativePrefix == u"-" && format.positivePrefix.empty() &&
+           format.positiveSuffix == format.negativeSuffix;
+}
+
+std::u16string numberCode(const model::NumberFormat& format) {
+    const std::u16string number = numberPart(format);
+    std::u16string code;
+    appendAffix(code, format.positivePrefix);
+    code += number;
+    appendAffix(code, format.positiveSuffix);
+    if (hasDefaultNegative(format))
+        return code;
+    code += u';';
+    appendAffix(code, format.negativePrefix);
+    code += number;
+    appendAffix(code, format.negativeSuffix);
+    return code;
+}
+
+// What a run of one picture letter becomes in Excel's code; nothing for a letter that is
+// not a field of that picture.
+using RunCode = std::u16string_view (*)(char16_t letter, std::size_t length);
+
+std::u16string_view dateRunCode(char16_t letter, std::size_t length) {
+    switch (letter) {
+    case u'd':
+        return u"d";
+    case u'M':
+    case u'm':
+        return length <= 2 ? u"m" : u"mmm";
+    case u'y':
+        return length <= 2 ? u"yy" : u"yyyy";
+    default:
+        return {};
+    }
+}
+
+std::u16string_view timeRunCode(char16_t letter, std::size_t) {
+    switch (letter) {
+    case u'h':
+    case u'H':
+        return u"h";
+    case u'm':
+        return u"mm";
+    case u's':
+        return u"ss";
+    case u't':
+        return u"AM/PM";
+    default:
+        return {};
+    }
+}
+
+std::u16string translatePicture(std::u16string_view picture, RunCode runCode) {
+    std::u16string code;
+    for (std::size_t i = 0; i < picture.size();) {
+        const char16_t letter = picture[i];
+        std::size_t end = i + 1;
+        while (end < picture.size() && picture[end] == letter)
+            ++end;
+        const std::u16string_view field = runCode(letter, end - i);
+        if (!field.empty()) {
+            code += field;
+            i = end;
+            continue;
+        }
+        if (letter != u'/' && letter != u':')
+            code += u'\\';
+        code += letter;
+        ++i;
+    }
+    return code;
+}
+
+std::u16string dateTimeCode(const model::NumberFormat& format) {
+    std::u16string code = translatePicture(format.datePicture, dateRunCode);
+    if (format.timePicture.empty())
+        return code;
+    if (!code.empty() && code.back() != u' ')
+        code += u' ';
+    return code + translatePicture(format.timePicture, timeRunCode);
+}
+
+} // namespace
+
+int excelFormatNumber(int programFormat) {
+    if (programFormat >= model::kBuiltInFormatCount)
+        return programFormat + kFirstWrittenFormatNumber - model::kBuiltInFormatCount;
+    // The first Excel number that shows a built-in format is the one written for it.
+    for (const FormatPair& pair : kBuiltInPairs) {
+        if (pair.program == programFormat)
+            return pair.excel;
+    }
+    return 0;
+}
+
+std::u16string formatCode(const model::NumberFormat& format) {
+    if (format.general)
+        return u"General";
+    switch (format.kind) {
+    case model::FormatKind::Number:
+        return numberCode(format);
+    case model::FormatKind::DateTime:
+        return dateTimeCode(format);
+    default:
+        return u"@";
+    }
+}
+
+void xfRecord(const model::StyleRecord& style, int excelFormat, BiffVersion version,
+              std::span<std::uint8_t> data) {
+    std::fill(data.begin(), data.end(), std::uint8_t{0});
+    putBits(data, 2, 0, 16, static_cast<std::uint32_t>(excelFormat));
+    const model::StyleRecord cleared = withoutLonelyBorderColours(style);
+    if (version == BiffVersion::Biff8) {
+        writeFields(cleared, kXf8Fields, data);
+        carryOutOfStyle(cleared, kXf8Carried, data);
+        return;
+    }
+    writeFields(cleared, kXf5Fields, data);
+    carryOutOfStyle(cleared, kXf5Carried, data);
+    putBits(data, 7, 0, 2, orientationOfRotation(cleared.rotation));
+    // BIFF5 has no "no colour" for the pattern background: Excel's automatic colour stands in.
+    if (model::patternBackground(cleared) == 0)
+        putBits(data, 8, 7, 7, model::kAutomaticForeground);
+}
+
+std::size_t xfSize(BiffVersion version) {
+    return version == BiffVersion::Biff8 ? kXf8Size : kXf5Size;
 }
 
 } // namespace vexa::excel

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -44,5 +45,18 @@ bool styleFromXf(std::span<const std::uint8_t> data, BiffVersion version,
 // A FONT record as a font; the face name is read in the version's string form.
 bool fontFromRecord(std::span<const std::uint8_t> data, BiffVersion version,
                     const io::CodePage& codePage, model::FontRecord& font);
+
+// ---- Writing ------------------------------------------------------------------------------
+
+// The Excel format number XF and FORMAT records give a workbook format.
+int excelFormatNumber(int programFormat);
+// The Excel format code of a workbook format: its number part and escaped affixes, its date
+// and time pictures in Excel's letters, "@" for the text format.
+std::u16string formatCode(const model::NumberFormat& format);
+
+// The data of an XF record for a style (xfSize bytes) with that Excel format number.
+std::size_t xfSize(BiffVersion version);
+void xfRecord(const model::StyleRecord& style, int excelFormat, BiffVersion version,
+              std::span<std::uint8_t> data);
 
 } // namespace vexa::excel

@@ -32,9 +32,21 @@ ReadResult readWorkbookStream(model::Workbook& book, io::ByteStream& stream,
 // "Book" stream (code 40 when it has neither), then the records.
 ReadResult readExcelFile(model::Workbook& book, io::ByteStream& container, std::uint64_t size);
 
+// Writes the workbook as a workbook stream in that version's record forms: every sheet, with
+// formula cells as their cached results (no FORMULA records), and the defined names in BIFF5
+// only. Failures leave their code pending.
+bool writeWorkbookStream(model::Workbook& book, io::ByteStream& stream, BiffVersion version);
+
 // Replaces the current workbook by the file's content and takes a shared document lock on
 // it. On failure the code is pending and the current workbook is a new empty one.
 ReadResult openWorkbook(const std::string& path, platform::DocumentLock& lock);
+
+// Saves the workbook as an .xls file in that version ("Workbook" stream for BIFF8, "Book" for
+// BIFF5) through a replacement file: on failure the code is pending, the previous file is
+// intact and the lock is back on the document's previous file. On success the workbook takes
+// the path and the file type, and the lock holds the new file.
+bool saveWorkbook(model::Workbook& book, const std::string& path, BiffVersion version,
+                  platform::DocumentLock& lock);
 
 // Gives every value of the worksheet of that name (ignoring case) of an .xls file to the
 // sink, for the formulas of another workbook that refer to it: numbers as plain numbers (a

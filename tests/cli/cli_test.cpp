@@ -121,6 +121,20 @@ TEST_F(VexaFiles, InfoAndConvert) {
     EXPECT_EQ(vexa("cells " + file("missing.tvf")).status, 1);
 }
 
+// Excel files are written by extension (BIFF8) or by --to, and read back with formula cells as
+// their values.
+TEST_F(VexaFiles, ConvertAndSaveWriteExcelFiles) {
+    ASSERT_EQ(
+        vexa("eval --set A1=4 --set B1==A1*2 --set C1=text --save " + file("made.xls")).status, 0);
+    ASSERT_EQ(vexa("convert " + file("made.xls") + " " + file("old.xls") + " --to xls95").status,
+              0);
+    const std::string cells = "# sheet Sheet1\nA1\tnumber\t4\nB1\tnumber\t8\nC1\ttext\ttext\n";
+    EXPECT_EQ(vexa("cells " + file("made.xls") + " --raw --formulas").output, cells);
+    EXPECT_EQ(vexa("cells " + file("old.xls") + " --raw --formulas").output, cells);
+    EXPECT_EQ(vexa("info " + file("made.xls")).output.substr(0, 11), "type\txls97\n");
+    EXPECT_EQ(vexa("info " + file("old.xls")).output.substr(0, 11), "type\txls95\n");
+}
+
 // A cell task's text shows only its visible part, alike in the cell listing and to formulas.
 TEST_F(VexaFiles, CellTaskTextShowsItsVisiblePartInCellsAndFormulas) {
     const Outcome saved = vexa("eval --set 'A1=Go#Task:Sel(B5)' --set 'A2=Go#Icon:1#Task:Sel(B5)'"
