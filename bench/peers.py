@@ -3,6 +3,9 @@
 workbooks, on this machine in this run. Each command runs several times; the median wall time
 and the largest resident set size are reported, with the ratio to ssconvert --recalc.
 
+Reading: `vexa cells` (with and without --recalc) against `ssconvert --recalc` to CSV.
+Writing: `vexa convert` to BIFF8 against `ssconvert` to BIFF8, both reading the same file.
+
 Usage: bench/peers.py [VEXA] [--runs N] [--files a.xls,b.xls]
 ssconvert is optional (apt-get install gnumeric); without it only our figures are shown.
 """
@@ -49,18 +52,22 @@ def main():
     for name in arguments.files.split(","):
         path = os.path.join(BENCH, name)
         size = os.path.getsize(path)
-        rows = [
-            ("vexa cells", [arguments.vexa, "cells", "--raw", path]),
-            ("vexa cells --recalc", [arguments.vexa, "cells", "--raw", "--recalc", path]),
+        xls = os.path.join(out, "out.xls")
+        groups = [
+            ([("vexa cells", [arguments.vexa, "cells", "--raw", path]),
+              ("vexa cells --recalc", [arguments.vexa, "cells", "--raw", "--recalc", path])],
+             ("ssconvert --recalc (csv)", [ssconvert, "--recalc", path, os.path.join(out, "out.csv")])),
+            ([("vexa convert (xls97)", [arguments.vexa, "convert", path, xls, "--to", "xls97"])],
+             ("ssconvert (xls97)", [ssconvert, "-T", "Gnumeric_Excel:excel_biff8", path, xls])),
         ]
-        if ssconvert:
-            csv = os.path.join(out, "out.csv")
-            rows.append(("ssconvert --recalc (csv)", [ssconvert, "--recalc", path, csv]))
-        results = [(label, *measure(command, arguments.runs)) for label, command in rows]
-        peer = results[-1][1] if ssconvert else None
-        for label, seconds, peak in results:
-            ratio = f"{peer / seconds:9.1f}" if peer else f"{'-':>9}"
-            print(f"{name:14} {label:28} {seconds:9.3f} {peak / 1024:8.1f} {ratio} {peak * 1024 / size:9.2f}")
+        for ours, peer in groups:
+            rows = ours + ([peer] if ssconvert else [])
+            results = [(label, *measure(command, arguments.runs)) for label, command in rows]
+            peer_seconds = results[-1][1] if ssconvert else None
+            for label, seconds, peak in results:
+                ratio = f"{peer_seconds / seconds:9.1f}" if peer_seconds else f"{'-':>9}"
+                print(f"{name:14} {label:28} {seconds:9.3f} {peak / 1024:8.1f} {ratio} "
+                      f"{peak * 1024 / size:9.2f}")
     shutil.rmtree(out)
     return 0
 
