@@ -2,6 +2,7 @@
 // printed back; the malformed and unsupported ones convert to nothing and leave no trace.
 
 #include "excel/formula_tokens.h"
+#include "support/values.h"
 
 #include "display/display.h"
 #include "engine/engine.h"
@@ -135,13 +136,6 @@ TokenSource sourceFor(D dialect, const io::CodePage* codePage = nullptr) {
     source.dataSheetPosition = 1;
     source.codePage = codePage;
     return source;
-}
-
-int liveTexts() {
-    int live = 0;
-    for (std::int32_t handle = 0; handle < model::stringPool().slotCount(); ++handle)
-        live += model::stringPool().isLive(handle) ? 1 : 0;
-    return live;
 }
 
 class FormulaTokens : public testing::Test {
@@ -379,11 +373,11 @@ TEST_F(FormulaTokens, MalformedTokensConvertToNothing) {
         {"unknown attribute", integer(1) + attr(0x20)},
     };
     model::setError(model::ErrorCode::NotSupportedFormula);
-    const int textsBefore = liveTexts();
+    const int textsBefore = test::liveTextCount();
     for (const MalformedCase& c : cases) {
         EXPECT_EQ(readFormulaTokens(c.tokens, kC1, sourceFor(D::Biff8)).code, model::kNoHandle)
             << c.what;
-        EXPECT_EQ(liveTexts(), textsBefore) << c.what;
+        EXPECT_EQ(test::liveTextCount(), textsBefore) << c.what;
         EXPECT_EQ(model::currentError(), model::ErrorCode::NotSupportedFormula) << c.what;
     }
     model::clearError();

@@ -7,6 +7,7 @@
 #include "model/model.h"
 #include "support/compound_builder.h"
 #include "support/scratch_folder.h"
+#include "support/values.h"
 
 #include <gtest/gtest.h>
 
@@ -153,32 +154,10 @@ protected:
         test::putFile(path_, builder.build());
         Found found;
         ok = readLinkedSheet(path_, sheetName, [&](int column, int row, CellValue value) {
-            found[{column, row}] = describe(value);
+            found[{column, row}] = test::describeValue(value);
             model::releaseValue(value, nullptr);
         });
         return found;
-    }
-
-    static std::string describe(const CellValue& value) {
-        switch (value.kind) {
-        case ValueKind::Text:
-            return "text:" + model::utf8FromUtf16(model::stringPool().text(value.asInteger()));
-        case ValueKind::Number:
-            return "number:" + std::to_string(value.asDouble());
-        case ValueKind::Boolean:
-            return value.asInteger() != 0 ? "bool:TRUE" : "bool:FALSE";
-        case ValueKind::Error:
-            return "error:" + std::to_string(value.asInteger());
-        default:
-            return "other";
-        }
-    }
-
-    static int liveTexts() {
-        int live = 0;
-        for (std::int32_t handle = 0; handle < model::stringPool().slotCount(); ++handle)
-            live += model::stringPool().isLive(handle) ? 1 : 0;
-        return live;
     }
 
     const Found expected_ = {
@@ -217,7 +196,7 @@ TEST_F(LinkedValuesTest, EncryptedStreamGivesNothing) {
 
 TEST_F(LinkedValuesTest, StreamsCutShortGiveSomeValuesAndFail) {
     const Bytes stream = workbookStream();
-    const int textsBefore = liveTexts();
+    const int textsBefore = test::liveTextCount();
     for (std::size_t size = 0; size < stream.size(); ++size) {
         bool ok = true;
         const Found found =
@@ -228,7 +207,7 @@ TEST_F(LinkedValuesTest, StreamsCutShortGiveSomeValuesAndFail) {
             EXPECT_EQ(expected_.at(position), value) << size;
         model::clearError();
     }
-    EXPECT_EQ(liveTexts(), textsBefore);
+    EXPECT_EQ(test::liveTextCount(), textsBefore);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "native_fixture.h"
 #include "support/scratch_folder.h"
+#include "support/values.h"
 
 #include <cmath>
 #include <map>
@@ -25,34 +26,10 @@ protected:
         test::putFile(path_, bytes);
         std::map<Position, std::string> found;
         ok = readLinkedSheet(path_, sheetName, [&](int column, int row, CellValue value) {
-            found[{column, row}] = describe(value);
+            found[{column, row}] = test::describeValue(value);
             model::releaseValue(value, nullptr);
         });
         return found;
-    }
-
-    static std::string describe(const CellValue& value) {
-        switch (value.kind) {
-        case ValueKind::Text:
-            return "text:" + u8(model::stringPool().text(value.asInteger()));
-        case ValueKind::Number:
-            return "number:" + std::to_string(value.asDouble());
-        case ValueKind::DateTime:
-            return "date:" + std::to_string(value.asDouble());
-        case ValueKind::Boolean:
-            return value.asInteger() != 0 ? "bool:TRUE" : "bool:FALSE";
-        case ValueKind::Error:
-            return "error:" + std::to_string(value.asInteger());
-        default:
-            return "other";
-        }
-    }
-
-    static int liveTexts() {
-        int live = 0;
-        for (std::int32_t handle = 0; handle < model::stringPool().slotCount(); ++handle)
-            live += model::stringPool().isLive(handle) ? 1 : 0;
-        return live;
     }
 
     test::ScratchFolder folder_;
@@ -85,14 +62,14 @@ TEST_F(LinkedSheetTest, EveryTruncationFailsTheRead) {
     setText(1, 0, "t");
     setFormula(2, 0, "=A1&\"x\"", CellValue::text(model::stringPool().addText(u"1x")));
     const Bytes bytes = writeWhole();
-    const int textsBefore = liveTexts();
+    const int textsBefore = test::liveTextCount();
     for (std::size_t size = 0; size < bytes.size(); ++size) {
         bool ok = true;
         read(Bytes(bytes.begin(), bytes.begin() + static_cast<long>(size)), u"Sheet1", ok);
         EXPECT_FALSE(ok) << size;
         model::clearError();
     }
-    EXPECT_EQ(liveTexts(), textsBefore);
+    EXPECT_EQ(test::liveTextCount(), textsBefore);
 }
 
 } // namespace
