@@ -3,9 +3,10 @@
 // reads is recalculated in full, so that the converted code runs, and every cell is shown
 // with its display text and formula text.
 
+#include "show_cells.h"
+
 #include "engine/engine.h"
 #include "excel/excel.h"
-#include "formula/printer.h"
 #include "formula/recalc.h"
 
 #include <algorithm>
@@ -17,25 +18,6 @@ namespace {
 using namespace vexa;
 
 constexpr std::uint8_t kCompoundSignature[] = {0xD0, 0xCF, 0x11, 0xE0};
-
-void showCells(const model::Workbook& book) {
-    for (int s = 0; s < book.sheetCount(); ++s) {
-        const model::Sheet& sheet = book.sheet(s);
-        for (int row = sheet.nextRow(-1); row < model::kRowCount; row = sheet.nextRow(row)) {
-            for (int column = sheet.nextNonBlank(row, -1); column < model::kColumnCount;
-                 column = sheet.nextNonBlank(row, column)) {
-                std::u16string text;
-                sheet.textAt(column, row, text);
-                if (const model::Formula* formula = sheet.formulaAt(column, row)) {
-                    const formula::FormulaOrigin origin{formula->row, formula->column,
-                                                        formula->sheet};
-                    formula::printFormula(model::formulaPool().code(formula->code), origin, book);
-                }
-                model::clearError();
-            }
-        }
-    }
-}
 
 } // namespace
 
@@ -55,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (result.ok) {
         formula::recalculate(book);
         model::clearError();
-        showCells(book);
+        fuzz::showCells(book);
     }
     model::destroyCurrentWorkbook();
     return 0;

@@ -3,9 +3,10 @@
 // recalculated in full, so that the code it brought runs, and every cell is shown with its
 // display text and formula text; a whole file must also write again.
 
+#include "show_cells.h"
+
 #include "engine/engine.h"
 #include "formula/parser.h"
-#include "formula/printer.h"
 #include "formula/recalc.h"
 #include "native/native.h"
 
@@ -15,27 +16,6 @@
 namespace {
 
 using namespace vexa;
-
-void showCell(const model::Workbook& book, const model::Sheet& sheet, int column, int row) {
-    std::u16string text;
-    sheet.textAt(column, row, text);
-    if (const model::Formula* formula = sheet.formulaAt(column, row)) {
-        const formula::FormulaOrigin origin{formula->row, formula->column, formula->sheet};
-        formula::printFormula(model::formulaPool().code(formula->code), origin, book);
-    }
-    model::clearError();
-}
-
-void showCells(const model::Workbook& book) {
-    for (int s = 0; s < book.sheetCount(); ++s) {
-        const model::Sheet& sheet = book.sheet(s);
-        for (int row = sheet.nextRow(-1); row < model::kRowCount; row = sheet.nextRow(row)) {
-            for (int column = sheet.nextNonBlank(row, -1); column < model::kColumnCount;
-                 column = sheet.nextNonBlank(row, column))
-                showCell(book, sheet, column, row);
-        }
-    }
-}
 
 void readInto(model::Workbook& book, std::span<const std::uint8_t> bytes) {
     platform::HeadlessHost host;
@@ -47,7 +27,7 @@ void readInto(model::Workbook& book, std::span<const std::uint8_t> bytes) {
         return;
     formula::recalculate(book);
     model::clearError();
-    showCells(book);
+    fuzz::showCells(book);
     if (!result.pastedBlock) {
         io::MemoryStream out;
         native::writeWorkbook(book, out);

@@ -32,7 +32,6 @@ constexpr std::uint32_t kEntriesPerSector = kSectorSize / sizeof(LeUint32);
 // A DIFAT sector's last entry names the next DIFAT sector.
 constexpr std::uint32_t kFatNumbersPerDifatSector = kEntriesPerSector - 1;
 constexpr std::uint32_t kDirectoryEntries = kSectorSize / sizeof(DirectoryRecord);
-constexpr std::size_t kMaxNameUnits = 31; // the 32-unit name field keeps a terminator
 
 // The mini FAT of a stream under the cutoff fits in one sector.
 static_assert(kMiniStreamCutoff / kMiniSectorSize <= kEntriesPerSector);
@@ -136,8 +135,9 @@ std::vector<LeUint32> buildDifat(const Layout& layout) {
 }
 
 DirectoryRecord entry(std::u16string_view name, EntryType type) {
-    assert(name.size() <= kMaxNameUnits && "callers pass a fixed short stream name");
     DirectoryRecord record{};
+    // The name field keeps a terminator.
+    assert(name.size() < record.name.size() && "callers pass a fixed short stream name");
     std::copy(name.begin(), name.end(), record.name.begin());
     record.nameBytes = static_cast<std::uint16_t>((name.size() + 1) * sizeof(char16_t));
     record.type = static_cast<std::uint8_t>(type);
