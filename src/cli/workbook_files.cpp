@@ -31,7 +31,8 @@ constexpr std::array<std::pair<model::FileType, const char*>, 9> kTypeNames = {{
 
 OpenedWorkbook::OpenedWorkbook(const std::string& path,
                                const std::optional<std::string>& password) {
-    switch (io::fileTypeForPath(model::utf16FromUtf8(path))) {
+    const model::FileType type = io::fileTypeForPath(model::utf16FromUtf8(path));
+    switch (type) {
     case model::FileType::Native:
         openNative(path, password);
         return;
@@ -41,8 +42,7 @@ OpenedWorkbook::OpenedWorkbook(const std::string& path,
         openExcel(path);
         return;
     default:
-        problem_ = "cannot open '" + path + "': reading " +
-                   fileTypeName(io::fileTypeForPath(model::utf16FromUtf8(path))) +
+        problem_ = "cannot open '" + path + "': reading " + fileTypeName(type) +
                    " files is not supported yet";
         return;
     }
