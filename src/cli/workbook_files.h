@@ -26,8 +26,6 @@ public:
     void recalculate() const;
 
 private:
-    void openNative(const std::string& path, const std::optional<std::string>& password);
-    void openExcel(const std::string& path);
     void reportWarnings() const;
 
     platform::HeadlessHost host_;

@@ -45,7 +45,8 @@ bool writeReplacement(const std::string& path, const std::function<bool(ByteStre
 }
 
 bool openUnderLock(const std::string& path, platform::DocumentLock& lock,
-                   const std::function<bool(model::Workbook&, FileStream&, std::uint64_t)>& read) {
+                   const std::function<bool(model::Workbook&, FileStream&, std::uint64_t)>& read,
+                   OpenAs as) {
     lock.release();
     // Readers share the file; only a program writing it stops the open.
     if (platform::lockedByAnother(path, platform::LockMode::Shared)) {
@@ -58,7 +59,7 @@ bool openUnderLock(const std::string& path, platform::DocumentLock& lock,
         replaceByEmptyWorkbook();
         return false;
     }
-    model::Workbook& book = model::createWorkbook(0);
+    model::Workbook& book = model::createWorkbook(as == OpenAs::Import ? 1 : 0);
     bool ok = false;
     {
         FileStream stream(file);
@@ -69,6 +70,8 @@ bool openUnderLock(const std::string& path, platform::DocumentLock& lock,
         replaceByEmptyWorkbook();
         return false;
     }
+    if (as == OpenAs::Import)
+        return true;
     book.setPath(model::utf16FromUtf8(path));
     return lock.acquire(path, platform::LockMode::Shared);
 }
@@ -77,9 +80,10 @@ bool openUnderLock(const std::string& path, platform::DocumentLock& lock,
 
 // Exhaustion anywhere in the open ends it like any other failure: with a new empty workbook.
 bool openDocument(const std::string& path, platform::DocumentLock& lock,
-                  const std::function<bool(model::Workbook&, FileStream&, std::uint64_t)>& read) {
+                  const std::function<bool(model::Workbook&, FileStream&, std::uint64_t)>& read,
+                  OpenAs as) {
     const bool opened =
-        model::answerOutOfMemory(false, [&] { return openUnderLock(path, lock, read); });
+        model::answerOutOfMemory(false, [&] { return openUnderLock(path, lock, read, as); });
     if (!opened && model::outOfMemoryPending())
         model::answerOutOfMemory(false, [] {
             replaceByEmptyWorkbook();
@@ -105,6 +109,14 @@ bool saveDocument(model::Workbook& book, const std::string& path, platform::Docu
     }
     book.setPath(model::utf16FromUtf8(path));
     return lock.acquire(path, platform::LockMode::Exclusive);
+}
+
+bool exportDocument(const std::string& path, const std::function<bool(ByteStream&)>& write) {
+    if (platform::lockedByAnother(path, platform::LockMode::Exclusive)) {
+        model::setError(model::ErrorCode::ShareViolation);
+        return false;
+    }
+    return model::answerOutOfMemory(false, [&] { return writeReplacement(path, write); });
 }
 
 } // namespace vexa::io

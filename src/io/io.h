@@ -32,6 +32,10 @@ namespace vexa::io {
 // gives Excel97 until its content says otherwise.
 model::FileType fileTypeForPath(std::u16string_view path);
 
+// What a reader or writer tells the user beside success or failure: what it dropped, cut or
+// changed on the way (UTF-8 sentences, without a trailing period).
+using Warnings = std::vector<std::string>;
+
 // ---- Records --------------------------------------------------------------------------------
 
 struct RecordHeader {

@@ -347,14 +347,11 @@ TEST_F(VexaFiles, FileMessagesNameThePathAndTheReason) {
         {"cells %", "book.xls",
          "cannot open '%': File open error. Vexa supports only documents created in Microsoft "
          "Excel 5, 95, 97, 2000, XP."},
-        {"cells %", "book.csv", "cannot open '%': reading csv files is not supported yet"},
         {"eval --set A1=1 --save %", "folder",
          "cannot save '%': The path does not name a file: it is a folder, a device or another "
          "special file."},
         {"eval --set A1=1 --save %", "plain/book.tvf",
          std::string("cannot save '%': ") + std::strerror(ENOTDIR)},
-        {"eval --set A1=1 --save %", "book.csv",
-         "cannot save '%': writing csv files is not supported yet; save as native (.tvf)"},
         {"eval --sets % =1", "missing.txt",
          std::string("cannot read '%': ") + std::strerror(ENOENT)},
         {"eval --sets % =1", "folder", std::string("cannot read '%': ") + std::strerror(EISDIR)},
