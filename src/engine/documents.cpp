@@ -143,7 +143,10 @@ DocumentReport saveDocumentFile(model::Workbook& book, const std::string& path,
     case model::FileType::Excel95:
     case model::FileType::Excel97:
     case model::FileType::ExcelLink:
-        report.ok = excel::saveWorkbook(book, path, biffVersionOf(request.type), lock);
+        report.ok = excel::saveWorkbook(book, path, biffVersionOf(request.type), lock,
+                                        request.separator != 0 ? excel::SheetScope::ActiveSheet
+                                                               : excel::SheetScope::Workbook,
+                                        &report.warnings);
         break;
     case model::FileType::PocketExcel:
         report.ok = savePocketExcel(book, path, lock, report.warnings);

@@ -32,10 +32,16 @@ ReadResult readWorkbookStream(model::Workbook& book, io::ByteStream& stream,
 // "Book" stream (code 40 when it has neither), then the records.
 ReadResult readExcelFile(model::Workbook& book, io::ByteStream& container, std::uint64_t size);
 
-// Writes the workbook as a workbook stream in that version's record forms: every sheet, with
-// formula cells as their cached results (no FORMULA records), and the defined names in BIFF5
-// only. Failures leave their code pending.
-bool writeWorkbookStream(model::Workbook& book, io::ByteStream& stream, BiffVersion version);
+// Which sheets a written file holds: all of them, or the active one alone (a task's save of
+// the current sheet).
+enum class SheetScope : std::uint8_t { Workbook, ActiveSheet };
+
+// Writes the workbook as a workbook stream in that version's record forms: the sheets of the
+// scope, with formula cells as their cached results (no FORMULA records), and the defined
+// names in BIFF5 files of the whole workbook only. Texts cut to fit the format are reported
+// in the warnings, when given. Failures leave their code pending.
+bool writeWorkbookStream(model::Workbook& book, io::ByteStream& stream, BiffVersion version,
+                         SheetScope scope = SheetScope::Workbook, io::Warnings* warnings = nullptr);
 
 // Replaces the current workbook by the file's content and takes a shared document lock on
 // it. On failure the code is pending and the current workbook is a new empty one.
@@ -46,7 +52,8 @@ ReadResult openWorkbook(const std::string& path, platform::DocumentLock& lock);
 // intact and the lock is back on the document's previous file. On success the workbook takes
 // the path and the file type, and the lock holds the new file.
 bool saveWorkbook(model::Workbook& book, const std::string& path, BiffVersion version,
-                  platform::DocumentLock& lock);
+                  platform::DocumentLock& lock, SheetScope scope = SheetScope::Workbook,
+                  io::Warnings* warnings = nullptr);
 
 // Gives every value of the worksheet of that name (ignoring case) of an .xls file to the
 // sink, for the formulas of another workbook that refer to it: numbers as plain numbers (a

@@ -54,10 +54,10 @@ ReadResult readExcelFile(model::Workbook& book, io::ByteStream& container, std::
 }
 
 bool saveWorkbook(model::Workbook& book, const std::string& path, BiffVersion version,
-                  platform::DocumentLock& lock) {
+                  platform::DocumentLock& lock, SheetScope scope, io::Warnings* warnings) {
     const auto write = [&](io::ByteStream& out) {
         io::MemoryStream workbookStream;
-        return writeWorkbookStream(book, workbookStream, version) &&
+        return writeWorkbookStream(book, workbookStream, version, scope, warnings) &&
                io::writeCompoundFile(out, streamNameOf(version), workbookStream.bytes());
     };
     if (!io::saveDocument(book, path, lock, write))

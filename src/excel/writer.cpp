@@ -1,6 +1,7 @@
 // Writes a workbook as a BIFF8 or BIFF5 workbook stream, the mirror of the reader: what the
 // reader takes from a file is what goes into one. Every sheet is written, in order, so sheet
-// numbers in references need no translation.
+// numbers in references need no translation; or, for a task's save of the current sheet, the
+// active sheet alone (the file then holds no names, whose references would need it).
 //
 // Globals, in this order:
 //   BOF, WRITEACCESS, CODEPAGE, TABID
@@ -92,6 +93,10 @@ struct BuiltInStyle {
 };
 constexpr std::array<BuiltInStyle, 6> kBuiltInStyles = {
     {{16, 3}, {17, 6}, {18, 4}, {19, 7}, {0, 0}, {20, 5}}};
+
+constexpr std::size_t toSize(int count) {
+    return static_cast<std::size_t>(count);
+}
 
 bool isNumber(ValueKind kind) {
     return kind == ValueKind::Number || kind == ValueKind::DateTime || kind == ValueKind::Integer;
@@ -209,14 +214,19 @@ struct UsedArea {
 
 class Writer {
 public:
-    Writer(model::Workbook& book, io::ByteStream& out, BiffVersion version)
+    Writer(model::Workbook& book, io::ByteStream& out, BiffVersion version, SheetScope scope)
         : book_(book), out_(out), version_(version), biff8_(version == BiffVersion::Biff8),
-          codePage_(book.codePage()) {}
+          codePage_(book.codePage()), sheets_(sheetsIn(book, scope)) {}
 
     bool run();
+    // What was cut to fit the format, for the user.
+    void reportCuts(io::Warnings& warnings) const;
 
 private:
     // Preparation.
+    static std::vector<const model::Sheet*> sheetsIn(const model::Workbook& book, SheetScope scope);
+    bool writesNames() const { return !biff8_ && sheets_.size() == toSize(book_.sheetCount()); }
+    int writtenIndexOf(const model::Sheet* sheet) const;
     void decideXfOffset();
     void convertNames();
     void numberSheetTexts(const model::Sheet& sheet);
@@ -270,8 +280,11 @@ private:
     int xfOffset_ = kFirstCellXf;
     int xfCount_ = 0;
     SharedStrings strings_;
+    std::vector<const model::Sheet*> sheets_;
     std::vector<std::vector<std::uint8_t>> nameTokens_;
     std::vector<std::uint32_t> boundSheetPositions_;
+    int labelsCut_ = 0;
+    int pageTextsCut_ = 0;
 };
 
 bool Writer::run() {
@@ -280,9 +293,10 @@ bool Writer::run() {
     writeWriteAccess();
     writeU16(Biff::CodePage, static_cast<std::uint16_t>(book_.codePage()));
     writeTabIds();
-    if (!biff8_) {
-        convertNames();
+    if (!biff8_)
         writeExternSheetsBiff5();
+    if (writesNames()) {
+        convertNames();
         writeNames();
     }
     writeProtection();
@@ -295,21 +309,47 @@ bool Writer::run() {
     writePalette();
     writeBoundSheets();
     if (biff8_) {
-        for (int s = 0; s < book_.sheetCount(); ++s)
-            numberSheetTexts(book_.sheet(s));
+        for (const model::Sheet* sheet : sheets_)
+            numberSheetTexts(*sheet);
         strings_.write(out_);
     }
     emit(Biff::Eof);
-    for (int s = 0; s < book_.sheetCount(); ++s) {
+    for (std::size_t s = 0; s < sheets_.size(); ++s) {
         const auto position = static_cast<std::uint32_t>(out_.position());
         const RecordBuilder patch = RecordBuilder().u32(position);
-        out_.writeAt(boundSheetPositions_[static_cast<std::size_t>(s)] + 4, patch.data().data(), 4);
-        writeSheet(book_.sheet(s));
+        out_.writeAt(boundSheetPositions_[s] + 4, patch.data().data(), 4);
+        writeSheet(*sheets_[s]);
     }
     return !model::errorPending();
 }
 
+void Writer::reportCuts(io::Warnings& warnings) const {
+    if (labelsCut_ > 0)
+        warnings.push_back(std::to_string(labelsCut_) +
+                           " text(s) cut to what an Excel 5/95 cell holds");
+    if (pageTextsCut_ > 0)
+        warnings.push_back(std::to_string(pageTextsCut_) + " header or footer text(s) cut to " +
+                           std::to_string(kMaxPageText) + " characters");
+}
+
 // ---- Preparation --------------------------------------------------------------------------
+
+std::vector<const model::Sheet*> Writer::sheetsIn(const model::Workbook& book, SheetScope scope) {
+    std::vector<const model::Sheet*> sheets;
+    if (scope == SheetScope::ActiveSheet && book.activeSheet()) {
+        sheets.push_back(book.activeSheet());
+        return sheets;
+    }
+    for (int s = 0; s < book.sheetCount(); ++s)
+        sheets.push_back(&book.sheet(s));
+    return sheets;
+}
+
+// The position of a sheet among those written; 0 for one that is not written.
+int Writer::writtenIndexOf(const model::Sheet* sheet) const {
+    const auto found = std::find(sheets_.begin(), sheets_.end(), sheet);
+    return found == sheets_.end() ? 0 : static_cast<int>(found - sheets_.begin());
+}
 
 // A style table read from an Excel file holds Excel's own style XFs (entry 14 is one): it is
 // written as it stands, style s as XF s. Otherwise Excel's 16 standard XFs come first.
@@ -382,16 +422,16 @@ void Writer::writeU16(Biff type, std::uint16_t value) {
 }
 
 void Writer::writeTabIds() {
-    for (int s = 0; s < book_.sheetCount(); ++s)
+    for (std::size_t s = 0; s < sheets_.size(); ++s)
         record_.u16(static_cast<std::uint16_t>(s));
     emit(Biff::TabId);
 }
 
 // BIFF5 3-D references name sheets by number; the table still lists every sheet written.
 void Writer::writeExternSheetsBiff5() {
-    writeU16(Biff::ExternCount, static_cast<std::uint16_t>(book_.sheetCount()));
-    for (int s = 0; s < book_.sheetCount(); ++s) {
-        const std::string name = codePage_.encode(book_.sheet(s).name());
+    writeU16(Biff::ExternCount, static_cast<std::uint16_t>(sheets_.size()));
+    for (const model::Sheet* sheet : sheets_) {
+        const std::string name = codePage_.encode(sheet->name());
         const std::size_t length = std::min<std::size_t>(name.size(), 0xFE);
         record_.u8(static_cast<std::uint8_t>(length + 1)).u8(kOwnSheetMarker);
         record_.bytes({reinterpret_cast<const std::uint8_t*>(name.data()), length});
@@ -423,18 +463,18 @@ void Writer::writeProtection() {
 }
 
 void Writer::writeWindow1() {
+    const int count = static_cast<int>(sheets_.size());
     int leadingHidden = 0;
-    while (leadingHidden < book_.sheetCount() &&
-           book_.sheet(leadingHidden).visibility() != model::SheetVisibility::Visible)
+    while (leadingHidden < count &&
+           sheets_[toSize(leadingHidden)]->visibility() != model::SheetVisibility::Visible)
         ++leadingHidden;
     std::uint16_t options = kWindowOptions;
     if (biff8_ && !book_.sheetTabsShown())
         options &= static_cast<std::uint16_t>(~kSheetTabsOption);
-    const model::Sheet* active = book_.activeSheet();
     for (const std::uint16_t field : kWindowGeometry)
         record_.u16(field);
-    record_.u16(options).u16(static_cast<std::uint16_t>(active ? active->index() : 0));
-    record_.u16(static_cast<std::uint16_t>(std::min(leadingHidden, book_.sheetCount() - 1)));
+    record_.u16(options).u16(static_cast<std::uint16_t>(writtenIndexOf(book_.activeSheet())));
+    record_.u16(static_cast<std::uint16_t>(std::min(leadingHidden, count - 1)));
     record_.u16(1).u16(kTabRatio);
     emit(Biff::Window1);
 }
@@ -517,8 +557,8 @@ void Writer::writePalette() {
 }
 
 void Writer::writeBoundSheets() {
-    for (int s = 0; s < book_.sheetCount(); ++s) {
-        const model::Sheet& sheet = book_.sheet(s);
+    for (const model::Sheet* written : sheets_) {
+        const model::Sheet& sheet = *written;
         boundSheetPositions_.push_back(static_cast<std::uint32_t>(out_.position()));
         record_.u32(0).u8(static_cast<std::uint8_t>(sheet.visibility())).u8(0);
         if (biff8_)
@@ -591,6 +631,8 @@ void Writer::writePageTexts(const model::Sheet& sheet) {
         if (text.empty())
             continue;
         const std::u16string_view kept = text.substr(0, kMaxPageText);
+        if (kept.size() < text.size())
+            ++pageTextsCut_;
         if (biff8_)
             record_.string16Count(kept);
         else
@@ -734,7 +776,11 @@ void Writer::writeValue(int column, int row, std::uint16_t xf, const CellValue& 
     } else if (value.kind == ValueKind::Text) {
         // A BIFF5 label is one record: a longer text is cut to what the record holds.
         constexpr std::size_t kLabelRoom = kMaxRecordData - 8;
-        const std::string bytes = codePage_.encode(textOf(value)).substr(0, kLabelRoom);
+        std::string bytes = codePage_.encode(textOf(value));
+        if (bytes.size() > kLabelRoom) {
+            bytes.resize(kLabelRoom);
+            ++labelsCut_;
+        }
         record_.u16(static_cast<std::uint16_t>(bytes.size()));
         record_.bytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
         emit(Biff::Label);
@@ -809,9 +855,13 @@ void Writer::writeMerged(const model::Sheet& sheet) {
 
 } // namespace
 
-bool writeWorkbookStream(model::Workbook& book, io::ByteStream& stream, BiffVersion version) {
-    Writer writer(book, stream, version);
-    return writer.run();
+bool writeWorkbookStream(model::Workbook& book, io::ByteStream& stream, BiffVersion version,
+                         SheetScope scope, io::Warnings* warnings) {
+    Writer writer(book, stream, version, scope);
+    const bool written = writer.run();
+    if (warnings)
+        writer.reportCuts(*warnings);
+    return written;
 }
 
 } // namespace vexa::excel

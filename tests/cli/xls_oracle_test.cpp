@@ -3,6 +3,7 @@
 // the right name, the version written, well-formed records and the same values that
 // `vexa cells --raw` shows for the source.
 
+#include "model/model.h"
 #include "support/process.h"
 #include "support/scratch_folder.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,50 @@ TEST(XlsOracle, EveryReadableCorpusFileConvertsToFilesOtherReadersAgreeWith) {
     EXPECT_EQ(check.output.substr(check.output.rfind("checked")),
               "checked " + std::to_string(converted) + " files\n");
     EXPECT_GT(converted, 200);
+}
+
+// Checks the cells of the first sheet of an .xls file against a --sets file: each text must
+// be there exactly, cut to the text limit given. Prints the count of texts that differ.
+constexpr const char* kTextsCheck = R"(
+import sys, xlrd
+sheet = xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0)
+limit, wrong = int(sys.argv[3]), 0
+with open(sys.argv[2], encoding="utf-8") as sets:
+    for line in sets:
+        reference, text = line.rstrip("\n").split("\t")
+        cell = sheet.cell(int(reference[1:]) - 1, ord(reference[0]) - ord("A"))
+        wrong += cell.value != text[:limit]
+print(wrong, "wrong")
+)";
+
+// Many texts fill the shared string table across CONTINUE records; a long one with wide
+// characters is split between records, and one beyond the text limit is cut with a warning.
+TEST(XlsOracle, TwentyThousandTextsComeBackFromXlrd) {
+    if (runShell("/usr/bin/python3 -c 'import xlrd' 2>/dev/null").status != 0)
+        GTEST_SKIP() << "python3-xlrd is not installed";
+    const vexa::test::ScratchFolder folder;
+    const fs::path sets = folder.path() / "texts.tsv";
+    {
+        std::ofstream out(sets, std::ios::binary);
+        for (int row = 1; row <= 19998; ++row)
+            out << "A" << row << "\ttext number " << row << "\n";
+        std::string euros;
+        for (int i = 0; i < 1250; ++i)
+            euros += "\xE2\x82\xAC abc";
+        out << "B1\t" << euros << "\n";
+        out << "B2\t" << std::string(40000, 'x') << "\n";
+    }
+    const fs::path book = folder.path() / "texts.xls";
+    const Outcome save = runShell(std::string(VEXA_BINARY) + " eval --sets " + quoted(sets) +
+                                  " --save " + quoted(book) + " 2>&1");
+    EXPECT_EQ(save.status, 0);
+    EXPECT_EQ(save.output, "vexa: warning: Sheet1!B2: text cut to 32,764 characters\n");
+    const std::string script = (folder.path() / "check.py").string();
+    std::ofstream(script) << kTextsCheck;
+    const Outcome check =
+        runShell("/usr/bin/python3 " + script + " " + quoted(book) + " " + quoted(sets) + " " +
+                 std::to_string(vexa::model::kMaxTextLength));
+    EXPECT_EQ(check.output, "0 wrong\n");
 }
 
 } // namespace

@@ -380,6 +380,56 @@ TEST_P(SharedStringTest, TwentyThousandTextsComeBack) {
     EXPECT_EQ(rawValues(*book_), before);
 }
 
+// A task's save of the current sheet: the file holds the active sheet alone, as its first and
+// active sheet, with only that sheet's texts and no names.
+TEST_P(WriterTest, TheActiveSheetAloneIsWrittenWhenAsked) {
+    ASSERT_GE(book_->addSheet(u"Third"), 0);
+    enter(0, 0, 0, u"first sheet");
+    enter(1, 0, 0, u"kept");
+    enter(1, 1, 3, u"=A1&\"!\"");
+    enter(1, 2, 3, u"12");
+    enter(2, 0, 0, u"third sheet");
+    ASSERT_GE(book_->setName(u"Total", model::kNoHandle), 0);
+    book_->activateSheet(1);
+    io::MemoryStream stream;
+    ASSERT_TRUE(writeWorkbookStream(*book_, stream, GetParam(), SheetScope::ActiveSheet));
+    std::map<std::uint16_t, int> counts;
+    for (const Record& record : records(stream.bytes())) {
+        ++counts[record.type];
+        if (record.type == type(Biff::Window1)) {
+            EXPECT_EQ(BiffData(record.data, 10).u16(), 0) << "the active sheet is the first";
+        } else if (record.type == type(Biff::Sst)) {
+            EXPECT_EQ(BiffData(record.data, 4).u32(), 2u) << "kept, kept!";
+        }
+    }
+    EXPECT_EQ(counts[type(Biff::BoundSheet)], 1);
+    EXPECT_EQ(counts[type(Biff::Name)], 0);
+    model::Workbook& copy = model::createWorkbook(0);
+    io::MemoryStream again(stream.bytes());
+    ASSERT_TRUE(readWorkbookStream(copy, again, GetParam()).ok);
+    ASSERT_EQ(copy.sheetCount(), 1);
+    EXPECT_EQ(copy.sheet(0).name(), u"Sheet2");
+    EXPECT_EQ(rawValues(copy),
+              (std::map<std::string, std::string>{
+                  {"Sheet2!0,0", "3 kept"}, {"Sheet2!1,3", "3 kept!"}, {"Sheet2!2,3", "4 12"}}));
+    book_ = &copy;
+}
+
+// What the format cannot hold is cut, and each kind of cut is reported once with its count.
+TEST_P(WriterTest, TextsCutToFitAreReported) {
+    enter(0, 0, 0, std::u16string(9000, u'a'));
+    enter(0, 0, 1, std::u16string(9000, u'b'));
+    book_->sheet(0).pageSetup().header = std::u16string(300, u'h');
+    io::MemoryStream stream;
+    io::Warnings warnings;
+    ASSERT_TRUE(writeWorkbookStream(*book_, stream, GetParam(), SheetScope::Workbook, &warnings));
+    io::Warnings expected;
+    if (GetParam() == BiffVersion::Biff5)
+        expected.push_back("2 text(s) cut to what an Excel 5/95 cell holds");
+    expected.push_back("1 header or footer text(s) cut to 255 characters");
+    EXPECT_EQ(warnings, expected);
+}
+
 // Outlined rows and columns announce their levels.
 TEST_P(WriterTest, OutlineLevelsAreAnnounced) {
     enter(0, 0, 0, u"1");
