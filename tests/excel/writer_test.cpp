@@ -7,12 +7,15 @@
 
 #include "engine/engine.h"
 #include "formula/cell_entry.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +30,7 @@ namespace {
 using model::CellValue;
 using model::ValueKind;
 using Bytes = std::vector<std::uint8_t>;
+using test::fileBytes;
 namespace fs = std::filesystem;
 
 const fs::path kCorpus = fs::path(VEXA_SHARED_DIR) / "corpus";
@@ -260,6 +264,31 @@ TEST_P(SavedFileTest, AFailedSaveLeavesThePreviousFileIntact) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
 
+// A write refused midway (here by a file size limit, as on a full disk) fails the save: the
+// previous file stays whole and nothing else is left in the folder.
+TEST_P(SavedFileTest, AWriteRefusedMidwayLeavesThePreviousFileWhole) {
+    const fs::path target = folder_ / "kept.xls";
+    enter(0, 0, 0, u"previous");
+    ASSERT_TRUE(save(target));
+    const std::vector<std::uint8_t> previous = fileBytes(target);
+    for (int r = 0; r < 3000; ++r)
+        enter(0, 1, r, u"row " + model::utf16FromUtf8(std::to_string(r)));
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = 20000;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool written = save(target);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(model::currentError(), model::ErrorCode::FileWrite);
+    model::clearError();
+    EXPECT_EQ(fileBytes(target), previous);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
 TEST_P(SavedFileTest, TheSavedFileOpensAgainWithItsType) {
     enter(0, 0, 0, u"7");
     enter(0, 1, 0, u"=A1*6");
@@ -428,6 +457,30 @@ TEST_P(WriterTest, TextsCutToFitAreReported) {
         expected.push_back("2 text(s) cut to what an Excel 5/95 cell holds");
     expected.push_back("1 header or footer text(s) cut to 255 characters");
     EXPECT_EQ(warnings, expected);
+}
+
+// A workbook at the grid's limits: the last cell of the grid, the longest text, 255 sheets
+// and a long defined name all come back.
+TEST_P(WriterTest, AWorkbookAtTheGridsLimitsComesBack) {
+    while (book_->sheetCount() < 255)
+        ASSERT_GE(book_->addSheet(), 0);
+    enter(0, model::kColumnCount - 1, model::kRowCount - 1, u"corner");
+    enter(254, 0, 0, std::u16string(model::kMaxTextLength, u'z'));
+    enter(254, model::kColumnCount - 1, 0, u"12.5");
+    const std::u16string longName(255, u'N');
+    ASSERT_GE(book_->setName(longName, model::kNoHandle), 0);
+    const auto before = rawValues(*book_);
+    roundTrip();
+    ASSERT_EQ(book_->sheetCount(), 255);
+    if (GetParam() == BiffVersion::Biff8) {
+        EXPECT_EQ(rawValues(*book_), before);
+    } else {
+        auto cut = before;
+        cut["Sheet255!0,0"] = "3 " + std::string(8216, 'z');
+        EXPECT_EQ(rawValues(*book_), cut) << "a BIFF5 label holds one record's text";
+        ASSERT_EQ(book_->nameCount(), 1);
+        EXPECT_EQ(book_->name(0).name, longName);
+    }
 }
 
 // Outlined rows and columns announce their levels.
