@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace vexa::excel {
@@ -136,6 +137,34 @@ double rkNumber(std::uint32_t rk) {
     if (rk & 0x01)
         value /= 100;
     return value;
+}
+
+namespace {
+
+constexpr std::uint64_t kRkDroppedBits = 0x3FFFFFFFFull;
+constexpr double kRkIntegerLimit = 1 << 29;
+
+std::optional<std::uint32_t> rkCandidate(double value, std::uint32_t scaled) {
+    if (value == std::trunc(value) && value >= -kRkIntegerLimit && value < kRkIntegerLimit)
+        return static_cast<std::uint32_t>(static_cast<std::int32_t>(value) * 4) | 0x02 | scaled;
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    if ((bits & kRkDroppedBits) == 0)
+        return static_cast<std::uint32_t>(bits >> 32) | scaled;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::uint32_t> rkEncoding(double value) {
+    const auto exact = [value](std::optional<std::uint32_t> rk) {
+        return rk &&
+               std::bit_cast<std::uint64_t>(rkNumber(*rk)) == std::bit_cast<std::uint64_t>(value);
+    };
+    if (const auto plain = rkCandidate(value, 0); exact(plain))
+        return plain;
+    if (const auto hundredths = rkCandidate(value * 100, 0x01); exact(hundredths))
+        return hundredths;
+    return std::nullopt;
 }
 
 bool BiffData::take(std::size_t count) {

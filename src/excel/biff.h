@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -93,6 +94,9 @@ inline constexpr std::uint16_t kSubstreamMacroSheet = 0x0040;
 // The decoded value of an RK field: an integer or the high half of a double, either possibly
 // scaled by 1/100.
 double rkNumber(std::uint32_t rk);
+// The RK field that gives back exactly this number, when there is one: Excel's compact form
+// of integers, of doubles whose low 34 bits are zero, and of either divided by 100.
+std::optional<std::uint32_t> rkEncoding(double value);
 
 // A cursor over one record's data. Reading past the end makes it bad: later reads give zeros
 // and empty strings, so a record can be taken apart and checked once.

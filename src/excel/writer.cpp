@@ -13,7 +13,8 @@
 //   EOF
 // Each sheet:
 //   BOF, CALCMODE, GUTS (when outlined), DEFAULTROWHEIGHT, COUNTRY (BIFF5), HEADER, FOOTER,
-//   margins, PROTECT, DEFCOLWIDTH, COLINFO, DIMENSIONS, rows and cells in blocks of 32 rows,
+//   margins, PROTECT, DEFCOLWIDTH, COLINFO, DIMENSIONS, rows and cells in blocks of 32 rows
+//   (numbers as RK or MULRK when they have an exact RK form, else NUMBER),
 //   WINDOW2, SCL, PANE, SELECTION, MERGEDCELLS, EOF
 // MERGEDCELLS goes into BIFF5 files too: older programs skip it, and merged cells survive a
 // round trip through the program's own Excel 95 files.
@@ -261,6 +262,13 @@ private:
     void writeRow(const model::Sheet& sheet, int row);
     void writeCells(const model::Sheet& sheet, int row);
     void writeCell(int column, int row, const model::Cell& cell);
+    struct CompactNumber {
+        int column;
+        std::uint16_t xf;
+        std::uint32_t rk;
+    };
+    static std::optional<std::uint32_t> compactForm(const model::Cell& cell);
+    void writeCompactNumbers(int row, std::span<const CompactNumber> run);
     void writeValue(int column, int row, std::uint16_t xf, const CellValue& value);
     void writeWindow(const model::Sheet& sheet);
     void writeMerged(const model::Sheet& sheet);
@@ -741,10 +749,49 @@ void Writer::writeRow(const model::Sheet& sheet, int row) {
     emit(Biff::Row);
 }
 
+// Numbers that have an RK form go out compactly: a run of them side by side as one MULRK, a
+// lone one as RK.
 void Writer::writeCells(const model::Sheet& sheet, int row) {
     const int last = sheet.lastUsedColumn(row);
-    for (int c = std::max(0, sheet.firstColumn(row)); c <= last; ++c)
-        writeCell(c, row, sheet.readCell(c, row));
+    std::vector<CompactNumber> run;
+    const auto flushRun = [&] {
+        writeCompactNumbers(row, run);
+        run.clear();
+    };
+    for (int c = std::max(0, sheet.firstColumn(row)); c <= last; ++c) {
+        const model::Cell& cell = sheet.readCell(c, row);
+        if (const std::optional<std::uint32_t> rk = compactForm(cell)) {
+            run.push_back({c, xfOf(cell.style), *rk});
+            continue;
+        }
+        flushRun();
+        writeCell(c, row, cell);
+    }
+    flushRun();
+}
+
+std::optional<std::uint32_t> Writer::compactForm(const model::Cell& cell) {
+    const CellValue& value = cell.value.kind == ValueKind::FormulaLink
+                                 ? model::formulaStore()[cell.value.asInteger()].result
+                                 : cell.value;
+    if (!isNumber(value.kind))
+        return std::nullopt;
+    return rkEncoding(numberOf(value));
+}
+
+void Writer::writeCompactNumbers(int row, std::span<const CompactNumber> run) {
+    if (run.empty())
+        return;
+    if (run.size() == 1) {
+        cellHeader(run[0].column, row, run[0].xf).u32(run[0].rk);
+        emit(Biff::Rk);
+        return;
+    }
+    record_.u16(static_cast<std::uint16_t>(row)).u16(static_cast<std::uint16_t>(run[0].column));
+    for (const CompactNumber& number : run)
+        record_.u16(number.xf).u32(number.rk);
+    record_.u16(static_cast<std::uint16_t>(run.back().column));
+    emit(Biff::MulRk);
 }
 
 RecordBuilder& Writer::cellHeader(int column, int row, std::uint16_t xf) {

@@ -15,12 +15,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <bit>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -481,6 +483,51 @@ TEST_P(WriterTest, AWorkbookAtTheGridsLimitsComesBack) {
         ASSERT_EQ(book_->nameCount(), 1);
         EXPECT_EQ(book_->name(0).name, longName);
     }
+}
+
+// Numbers with an exact RK form are written in it, and only those.
+TEST(RkEncodingTest, OnlyExactFormsAreGiven) {
+    const struct {
+        double value;
+        std::optional<std::uint32_t> rk;
+    } cases[] = {
+        {0, 0x02},
+        {-1, 0xFFFFFFFE},
+        {536870911, 0x7FFFFFFE},
+        {536870912, 0x41C00000},
+        {1.5, 0x3FF80000},
+        {-0.0, std::nullopt}, // its integer form would give back +0
+        {0.01, 0x07},
+        {12.34, 0x134B},
+        {1.0 / 3, std::nullopt},
+        {123456.789, std::nullopt},
+        {1e300, std::nullopt},
+    };
+    for (const auto& [value, rk] : cases) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(rkEncoding(value), rk);
+        if (rk) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(rkNumber(*rk)),
+                      std::bit_cast<std::uint64_t>(value));
+        }
+    }
+}
+
+// A run of numbers in a row is one MULRK; a lone one an RK; others stay NUMBER records.
+TEST_P(WriterTest, NumbersGoOutInTheirCompactForms) {
+    for (int c = 0; c < 3; ++c)
+        enter(0, c, 0, u"7");
+    enter(0, 5, 0, u"2.5");
+    enter(0, 6, 0, u"=1/3");
+    std::map<std::uint16_t, int> counts;
+    for (const Record& record : records(roundTrip()))
+        ++counts[record.type];
+    EXPECT_EQ(counts[type(Biff::MulRk)], 1);
+    EXPECT_EQ(counts[type(Biff::Rk)], 1);
+    EXPECT_EQ(counts[type(Biff::Number)], 1);
+    CellValue value;
+    book_->sheet(0).valueAt(6, 0, value);
+    EXPECT_EQ(value.asDouble(), 1.0 / 3);
 }
 
 // Outlined rows and columns announce their levels.
