@@ -183,4 +183,15 @@ std::vector<std::string> contentLostIn(const model::Workbook& book, model::FileT
     return lost;
 }
 
+bool confirmContentLoss(const model::Workbook& book, model::FileType type, platform::Host& host) {
+    const std::vector<std::string> lost = contentLostIn(book, type);
+    if (lost.empty())
+        return true;
+    std::string question = "An Excel file does not keep everything this workbook holds:";
+    for (const std::string& phrase : lost)
+        question += "\n- " + phrase;
+    question += "\nSave it as an Excel file anyway?";
+    return host.askYesNo(model::utf16FromUtf8(question));
+}
+
 } // namespace vexa::engine

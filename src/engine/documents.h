@@ -44,4 +44,9 @@ DocumentReport saveDocumentFile(model::Workbook& book, const std::string& path,
 // saved as their values"); empty when the type keeps everything.
 std::vector<std::string> contentLostIn(const model::Workbook& book, model::FileType type);
 
+// Before a save the user asked for in a type that loses content: names what would be lost and
+// asks whether to save all the same. True when nothing would be lost or the user says yes.
+// Saves nobody watches (auto-save) write native files instead of asking.
+bool confirmContentLoss(const model::Workbook& book, model::FileType type, platform::Host& host);
+
 } // namespace vexa::engine

@@ -1,4 +1,5 @@
-// The one dispatcher of document files: what a type would lose is named before saving, a
+// The one dispatcher of document files: what a type would lose is named and asked about
+// before saving, a
 // task's save of an Excel file holds the active sheet alone, and a file of a type the program
 // only exports does not open.
 
@@ -53,6 +54,22 @@ TEST_F(DocumentsTest, WhatEachTypeWouldLoseIsNamed) {
               (Lost{"formulas are saved as their values", "tasks are left out"}));
     EXPECT_EQ(contentLostIn(*book_, model::FileType::Native), Lost{});
     EXPECT_EQ(contentLostIn(*book_, model::FileType::PocketExcel), Lost{});
+}
+
+// The user is asked only when something would be lost, and the answer decides.
+TEST_F(DocumentsTest, ASaveThatLosesContentAsksFirst) {
+    EXPECT_TRUE(confirmContentLoss(*book_, model::FileType::Excel97, host_));
+    EXPECT_TRUE(host_.transcript.empty());
+    enter(0, 0, 0, u"=1+1");
+    host_.answers = {u"no", u"yes"};
+    EXPECT_FALSE(confirmContentLoss(*book_, model::FileType::Excel97, host_));
+    EXPECT_TRUE(confirmContentLoss(*book_, model::FileType::Excel97, host_));
+    EXPECT_TRUE(confirmContentLoss(*book_, model::FileType::Native, host_));
+    const std::string question = "An Excel file does not keep everything this workbook holds:\\n"
+                                 "- formulas are saved as their values\\n"
+                                 "Save it as an Excel file anyway?";
+    EXPECT_EQ(host_.transcript, (std::vector<std::string>{"yesno\t" + question + "\tno",
+                                                          "yesno\t" + question + "\tyes"}));
 }
 
 TEST_F(DocumentsTest, ASaveWithASeparatorHoldsTheActiveSheetAlone) {
