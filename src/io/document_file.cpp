@@ -34,7 +34,11 @@ bool writeReplacement(const std::string& path, const std::function<bool(ByteStre
     {
         FileStream stream(replacement.file());
         stream.beginBuffering();
-        written = write(stream) && !model::errorPending();
+        // What is still buffered goes out here, so that no writer can lose its tail.
+        written = write(stream);
+        if (written)
+            stream.flush();
+        written = written && !model::errorPending();
         stream.endBuffering();
     }
     if (!written) {
