@@ -123,4 +123,9 @@ inline constexpr std::uint8_t kResultBoolean = 1;
 inline constexpr std::uint8_t kResultError = 2;
 inline constexpr std::uint8_t kResultEmpty = 3;
 
+// The tokens of the formula "!!NA" (ptgErr with the code of NA): what the writer gives a
+// formula the format cannot hold, beside its value. The reader takes them back as the
+// placeholder that keeps the value through recalculation.
+inline constexpr std::array<std::uint8_t, 2> kPlaceholderTokens = {0x1C, 42};
+
 } // namespace vexa::formats::pocket

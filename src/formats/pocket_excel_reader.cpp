@@ -109,6 +109,7 @@ private:
     void readFormula();
     CellValue cachedResult(int style, bool& stringFollows);
     std::int32_t convert(std::span<const std::uint8_t> tokens, const model::FormulaOrigin& origin);
+    std::int32_t placeholderCode();
     void readString();
 
     // Sheet settings.
@@ -507,8 +508,9 @@ CellValue Reader::cachedResult(int style, bool& stringFollows) {
     }
 }
 
-// A formula the program cannot take gets the placeholder code and stays out of the
-// recalculation chain, so that the result the file stored is what the cell shows.
+// A formula the program cannot take, or one the writer could not give tokens, gets the
+// placeholder code and stays out of the recalculation chain, so that the result the file
+// stored is what the cell shows.
 void Reader::readFormula() {
     const CellHeader cell = readCellHeader(data_);
     bool stringFollows = false;
@@ -518,7 +520,10 @@ void Reader::readFormula() {
     if (!data_.ok() || !cellSheet() || dataMode_)
         return;
     const model::FormulaOrigin origin{cell.row, cell.column, sheet_->index()};
-    const std::int32_t code = convert(tokens, origin);
+    const bool placeholder =
+        std::equal(tokens.begin(), tokens.end(), pocket::kPlaceholderTokens.begin(),
+                   pocket::kPlaceholderTokens.end());
+    const std::int32_t code = placeholder ? placeholderCode() : convert(tokens, origin);
     if (code == model::kNoHandle) {
         model::releaseValue(result, nullptr);
         return;
@@ -540,8 +545,10 @@ std::int32_t Reader::convert(std::span<const std::uint8_t> tokens,
     volatile_ = volatile_ || converted.isVolatile;
     if (converted.code != model::kNoHandle)
         return converted.code;
-    if (model::outOfMemoryPending())
-        return model::kNoHandle;
+    return model::outOfMemoryPending() ? model::kNoHandle : placeholderCode();
+}
+
+std::int32_t Reader::placeholderCode() {
     if (placeholder_ == model::kNoHandle)
         placeholder_ = excel::newPlaceholderCode();
     if (placeholder_ != model::kNoHandle)

@@ -36,9 +36,6 @@ using pocket::Record;
 
 constexpr std::size_t kMaxLength8 = 0xFF;
 constexpr std::size_t kMaxLength16 = 0xFFFF;
-// The tokens of the formula "!!NA": ptgErr with the code of NA.
-constexpr std::array<std::uint8_t, 2> kNaTokens = {
-    0x1C, static_cast<std::uint8_t>(model::ErrorValue::NA)};
 
 bool isNumber(ValueKind kind) {
     return kind == ValueKind::Number || kind == ValueKind::DateTime || kind == ValueKind::Integer;
@@ -351,7 +348,7 @@ void Writer::writeFormula(int column, int row, int style, const model::Formula& 
     const model::FormulaOrigin origin = formula.origin();
     if (!excel::writeFormulaTokens(model::formulaPool().code(formula.code), origin, target,
                                    tokens)) {
-        tokens.assign(kNaTokens.begin(), kNaTokens.end());
+        tokens.assign(pocket::kPlaceholderTokens.begin(), pocket::kPlaceholderTokens.end());
         ++formulasAsValues_;
     }
     cellHeader(column, row, style);
