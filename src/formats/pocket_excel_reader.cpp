@@ -107,7 +107,8 @@ private:
     void readLabel();
     void readBoolErr();
     void readFormula();
-    CellValue cachedResult(int style, bool& stringFollows);
+    CellValue cachedResult(std::span<const std::uint8_t> bytes, int style,
+                           bool& stringFollows) const;
     std::int32_t convert(std::span<const std::uint8_t> tokens, const model::FormulaOrigin& origin);
     std::int32_t placeholderCode();
     void readString();
@@ -128,7 +129,6 @@ private:
     excel::DataSheetDecoder decoder_;
     std::unique_ptr<io::CodePage> codePage_ = std::make_unique<io::CodePage>();
     std::int32_t placeholder_ = model::kNoHandle;
-    bool volatile_ = false;
 
     std::vector<PendingName> pendingNames_;
     std::vector<int> nameIndices_;
@@ -488,11 +488,9 @@ void Reader::readBoolErr() {
                         : CellValue::boolean(value != 0));
 }
 
-CellValue Reader::cachedResult(int style, bool& stringFollows) {
+CellValue Reader::cachedResult(std::span<const std::uint8_t> bytes, int style,
+                               bool& stringFollows) const {
     stringFollows = false;
-    const auto bytes = data_.bytes(8);
-    if (bytes.size() != 8)
-        return CellValue::empty();
     if (bytes[6] != 0xFF || bytes[7] != 0xFF)
         return numberValue(BiffData(bytes).f64(), style);
     switch (bytes[0]) {
@@ -513,12 +511,13 @@ CellValue Reader::cachedResult(int style, bool& stringFollows) {
 // stored is what the cell shows.
 void Reader::readFormula() {
     const CellHeader cell = readCellHeader(data_);
-    bool stringFollows = false;
-    CellValue result = cachedResult(styleAt(cell.style), stringFollows);
+    const auto resultBytes = data_.bytes(8);
     data_.skip(1);
     const auto tokens = data_.bytes(data_.u16());
     if (!data_.ok() || !cellSheet() || dataMode_)
         return;
+    bool stringFollows = false;
+    CellValue result = cachedResult(resultBytes, styleAt(cell.style), stringFollows);
     const model::FormulaOrigin origin{cell.row, cell.column, sheet_->index()};
     const bool placeholder =
         std::equal(tokens.begin(), tokens.end(), pocket::kPlaceholderTokens.begin(),
@@ -542,7 +541,6 @@ std::int32_t Reader::convert(std::span<const std::uint8_t> tokens,
                              const model::FormulaOrigin& origin) {
     const excel::ConvertedFormula converted =
         excel::readFormulaTokens(tokens, origin, tokenSource());
-    volatile_ = volatile_ || converted.isVolatile;
     if (converted.code != model::kNoHandle)
         return converted.code;
     return model::outOfMemoryPending() ? model::kNoHandle : placeholderCode();

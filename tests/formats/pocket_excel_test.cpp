@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -425,6 +428,22 @@ TEST_F(PocketExcel, DamagedFilesFailWithACode) {
         {"name past the end", Pxl().bof(5).u8(24).u8(0).u8(0).u8(9).u16(0).u16(0xFFFF).bytes(),
          ErrorCode::FileRead},
         {"cell before any sheet", Pxl().bof(5).number(0).eof().bytes(), ErrorCode::FileRead},
+        {"formula before any sheet or style",
+         Pxl()
+             .bof(5)
+             .u8(6)
+             .u16(0)
+             .u8(0)
+             .u16(0)
+             .u16(0)
+             .u16(0)
+             .u16(0)
+             .u16(0x4000)
+             .u8(0)
+             .u16(0)
+             .eof()
+             .bytes(),
+         ErrorCode::FileRead},
         {"more sheets than announced: reading ends with the last one",
          Pxl().globals().eof().bof(16).eof().bytes(), ErrorCode::None},
         {"a sheet never ends", Pxl().globals().number(0).bytes(), ErrorCode::FileRead},
@@ -476,6 +495,19 @@ TEST_F(PocketExcel, EveryTruncationFails) {
         EXPECT_EQ(code, ErrorCode::FileRead);
     }
     EXPECT_EQ(read(file), ErrorCode::None);
+}
+
+// Inputs that once made the reader fail: each is read again, whatever it gives.
+TEST_F(PocketExcel, FuzzRegressionsReadWithoutHarm) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(VEXA_PXL_REGRESSIONS)) {
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        read(file);
+        ++count;
+    }
+    EXPECT_GT(count, 0);
 }
 
 } // namespace
