@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
 
 namespace vexa::excel {
 namespace {
@@ -16,6 +17,11 @@ constexpr int kArgumentColumn = 2;
 constexpr int kCodeColumn = 5;
 // Rows above this one hold the notice.
 constexpr int kFirstTaskRow = 4;
+// Excel keeps a cell's text to 255 characters; code goes out in pieces that fit.
+constexpr std::size_t kCodePiece = 250;
+
+constexpr std::u16string_view kNotice =
+    u"Vexa import/export internal data - do not modify this sheet!";
 
 struct EventText {
     model::TaskEvent event;
@@ -52,8 +58,30 @@ model::Task& startTask(model::Workbook& book, std::u16string_view name) {
     return book.tasks().emplace_back(std::move(task));
 }
 
+// "'It''s'" names the sheet It's: a quoted name is taken whole, a doubled quote as one.
+std::optional<std::u16string> unquotedName(std::u16string_view prefix) {
+    if (prefix.size() < 2 || prefix.front() != u'\'' || prefix.back() != u'\'')
+        return std::nullopt;
+    std::u16string name;
+    for (std::size_t i = 1; i + 1 < prefix.size(); ++i) {
+        if (prefix[i] == u'\'') {
+            if (prefix[i + 1] != u'\'' || i + 2 >= prefix.size())
+                return std::nullopt;
+            ++i;
+        }
+        name += prefix[i];
+    }
+    return name;
+}
+
 std::optional<formula::SheetPrefix> sheetsOfPrefix(model::Workbook& book,
                                                    std::u16string_view prefix) {
+    if (const std::optional<std::u16string> name = unquotedName(prefix)) {
+        const int sheet = book.findSheet(*name);
+        if (sheet < 0)
+            return std::nullopt;
+        return formula::SheetPrefix{0, sheet, sheet};
+    }
     // Event cells lie in this workbook; reading a book prefix would also link that book.
     if (prefix.find(u'[') != std::u16string_view::npos)
         return std::nullopt;
@@ -126,7 +154,106 @@ void setEventArgument(model::Workbook& book, model::Task& task, std::u16string_v
     }
 }
 
+// ---- Writing ------------------------------------------------------------------------------
+
+bool needsQuotes(std::u16string_view name) {
+    if (name.empty() || !(formula::isNameLetter(name[0]) || name[0] == u'_'))
+        return true;
+    return std::any_of(name.begin(), name.end(),
+                       [](char16_t c) { return !formula::isNameCharacter(c); });
+}
+
+// A sheet name as the event-cells text gives it: quoted when it is not a plain name, with a
+// quote inside doubled.
+std::u16string sheetNameText(std::u16string_view name) {
+    if (!needsQuotes(name))
+        return std::u16string(name);
+    std::u16string quoted = u"'";
+    for (const char16_t c : name) {
+        quoted += c;
+        if (c == u'\'')
+            quoted += c;
+    }
+    return quoted + u"'";
+}
+
+std::u16string sheetNameOf(const model::Workbook& book, int sheet) {
+    return sheet < book.sheetCount() ? book.sheet(sheet).name() : std::u16string();
+}
+
+std::u16string absoluteCellText(int row, int column) {
+    std::u16string text = u"$" + formula::columnLetters(column) + u"$";
+    for (const char c : std::to_string(row + 1))
+        text += static_cast<char16_t>(c);
+    return text;
+}
+
+// "$B$2:$C$4", "Data!$B$2" or "'My data'!$A$1". Cells on two sheets give both names, as the
+// formula text of a 3-D reference does.
+std::u16string eventCellsText(const model::Workbook& book, const model::TaskCells& cells) {
+    if (!cells.set())
+        return {};
+    std::u16string text;
+    if (!cells.everySheet()) {
+        text = sheetNameText(sheetNameOf(book, cells.firstSheet));
+        if (cells.lastSheet != cells.firstSheet)
+            text += u":" + sheetNameText(sheetNameOf(book, cells.lastSheet));
+        text += u'!';
+    }
+    const model::RangeRef& range = cells.range;
+    text += absoluteCellText(range.firstRow, range.firstColumn);
+    if (range.lastRow != range.firstRow || range.lastColumn != range.firstColumn)
+        text += u":" + absoluteCellText(range.lastRow, range.lastColumn);
+    return text;
+}
+
+std::u16string eventArgumentText(const model::Workbook& book, const model::Task& task) {
+    switch (task.event) {
+    case model::TaskEvent::MenuItem:
+        return task.menuText.value_or(u"");
+    case model::TaskEvent::Tap:
+    case model::TaskEvent::NewValue:
+    case model::TaskEvent::Hold:
+        return eventCellsText(book, task.cells);
+    case model::TaskEvent::None:
+        break;
+    }
+    return {};
+}
+
+bool hasCode(const model::Task& task) {
+    return !task.global && task.code && !task.code->empty();
+}
+
+// A task's rows: its first row always, one more for every further piece of code, so that
+// every task starts on a row of its own.
+void appendTask(const model::Workbook& book, const model::Task& task, int& row,
+                std::vector<DataSheetCell>& cells) {
+    cells.push_back({row, kNameColumn, task.name});
+    cells.push_back({row, kEventColumn, std::u16string(dataSheetEventText(task.event))});
+    if (task.event != model::TaskEvent::None)
+        cells.push_back({row, kArgumentColumn, eventArgumentText(book, task)});
+    const std::u16string_view code = task.code ? std::u16string_view(*task.code) : u"";
+    int pieceRow = row;
+    for (std::size_t at = 0; at < code.size(); at += kCodePiece)
+        cells.push_back({pieceRow++, kCodeColumn, std::u16string(code.substr(at, kCodePiece))});
+    row = std::max(pieceRow, row + 1);
+}
+
 } // namespace
+
+std::vector<DataSheetCell> dataSheetCells(const model::Workbook& book) {
+    const std::vector<model::Task>& tasks = book.tasks();
+    if (std::none_of(tasks.begin(), tasks.end(), hasCode))
+        return {};
+    std::vector<DataSheetCell> cells{{0, 0, std::u16string(kNotice)}};
+    int row = kFirstTaskRow;
+    for (const model::Task& task : tasks) {
+        if (!task.global)
+            appendTask(book, task, row, cells);
+    }
+    return cells;
+}
 
 std::u16string_view dataSheetEventText(model::TaskEvent event) {
     for (const EventText& entry : kEventTexts) {

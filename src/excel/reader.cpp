@@ -8,9 +8,8 @@
 
 #include "cell_formats.h"
 #include "data_sheet.h"
+#include "exchange.h"
 #include "formula_tokens.h"
-
-#include "formula/code_builder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -933,10 +932,7 @@ void Reader::readSharedFormula(BiffData data) {
 // The code of formulas the program cannot take: the error NA, with the cached result kept.
 std::int32_t Reader::placeholder() {
     if (placeholder_ == model::kNoHandle) {
-        formula::CodeBuilder builder;
-        builder.emit(formula::Opcode::ErrorValue,
-                     static_cast<std::uint16_t>(model::ErrorValue::NA));
-        placeholder_ = builder.finishIntoPool();
+        placeholder_ = newPlaceholderCode();
         if (placeholder_ == model::kNoHandle)
             return model::kNoHandle;
     }

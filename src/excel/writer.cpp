@@ -25,6 +25,7 @@
 #include "excel.h"
 
 #include "cell_formats.h"
+#include "exchange.h"
 #include "formula_tokens.h"
 
 #include <algorithm>
@@ -42,8 +43,6 @@ using model::ValueKind;
 // BIFF8 records carry at most this many data bytes; longer data goes on in CONTINUE records.
 constexpr std::size_t kMaxRecordData = 8224;
 constexpr int kRowsPerBlock = 32;
-// Rows without cells are written only this far beyond the last row that holds some.
-constexpr int kEmptyRowsKept = 300;
 constexpr int kMergedPerRecord = 1000;
 // Excel keeps header and footer texts to this length.
 constexpr std::size_t kMaxPageText = 255;
@@ -257,7 +256,6 @@ private:
     void writeColumns(const model::Sheet& sheet);
     UsedArea usedArea(const model::Sheet& sheet) const;
     void writeDimensions(const UsedArea& area);
-    bool rowWanted(const model::Sheet& sheet, int row, int lastCellRow) const;
     void writeRows(const model::Sheet& sheet, const UsedArea& area);
     void writeRow(const model::Sheet& sheet, int row);
     void writeCells(const model::Sheet& sheet, int row);
@@ -700,15 +698,6 @@ void Writer::writeDimensions(const UsedArea& area) {
         .u16(static_cast<std::uint16_t>(area.endColumn))
         .u16(0);
     emit(Biff::Dimensions);
-}
-
-bool Writer::rowWanted(const model::Sheet& sheet, int row, int lastCellRow) const {
-    if (sheet.lastUsedColumn(row) >= 0)
-        return true;
-    const int limit = lastCellRow + kEmptyRowsKept;
-    const model::Row& record = *sheet.rowAt(row);
-    return row <= limit && ((record.height & model::kRowHeightMask) != sheet.defaultRowHeight() ||
-                            record.style != 0 || record.flags != 0);
 }
 
 // Rows in blocks of 32: the ROW records of a block, then the cells of its rows.

@@ -160,5 +160,130 @@ TEST_F(DataSheet, ARepeatedNameReplacesTheEarlierDefinitionInItsPlace) {
     EXPECT_EQ(book.tasks()[1].name, u"Other");
 }
 
+// ---- The encoder, checked through the decoder ----------------------------------------------
+
+class DataSheetWriting : public DataSheet {
+protected:
+    static Task task(std::u16string name, std::optional<std::u16string> code,
+                     TaskEvent event = TaskEvent::None) {
+        Task made;
+        made.name = std::move(name);
+        made.code = std::move(code);
+        made.event = event;
+        return made;
+    }
+    // Encodes the tasks of `book`, then decodes the cells into `copy`.
+    std::vector<DataSheetCell> roundTrip() {
+        const std::vector<DataSheetCell> cells = dataSheetCells(book);
+        DataSheetDecoder decoder(copy);
+        for (const DataSheetCell& cell : cells)
+            decoder.decodeCell(cell.column, cell.row, cell.text);
+        return cells;
+    }
+    model::Workbook copy{1};
+
+    void SetUp() override {
+        DataSheet::SetUp();
+        copy.addSheet(u"Data");
+        copy.addSheet(u"My data");
+        copy.addSheet(u"It's");
+        book.addSheet(u"It's");
+    }
+};
+
+TEST_F(DataSheetWriting, LongCodeGoesInPiecesOf250OnRowsOfItsOwn) {
+    const std::u16string code =
+        std::u16string(250, u'a') + std::u16string(250, u'b') + std::u16string(100, u'c');
+    book.tasks() = {task(u"Long", code), task(u"Next", u"x=1")};
+    const std::vector<DataSheetCell> cells = roundTrip();
+    ASSERT_FALSE(cells.empty());
+    EXPECT_EQ(cells[0].text, u"Vexa import/export internal data - do not modify this sheet!");
+    std::vector<int> codeRows;
+    for (const DataSheetCell& cell : cells) {
+        if (cell.column == 5)
+            codeRows.push_back(cell.row);
+        if (cell.column == 0 && cell.text == u"Next") {
+            EXPECT_EQ(cell.row, 7) << "the next task starts after the last piece";
+        }
+    }
+    EXPECT_EQ(codeRows, (std::vector<int>{4, 5, 6, 7}));
+    ASSERT_EQ(copy.tasks().size(), 2u);
+    EXPECT_EQ(copy.tasks()[0].code, code);
+    EXPECT_EQ(copy.tasks()[1].code, u"x=1");
+}
+
+// A task without code still takes a row, so that no two tasks share one.
+TEST_F(DataSheetWriting, TasksWithoutCodeKeepRowsOfTheirOwn) {
+    book.tasks() = {task(u"Empty", std::nullopt), task(u"Blank", u""), task(u"Full", u"x=1")};
+    std::vector<int> nameRows;
+    for (const DataSheetCell& cell : roundTrip()) {
+        if (cell.column == 0 && cell.row >= 4)
+            nameRows.push_back(cell.row);
+    }
+    EXPECT_EQ(nameRows, (std::vector<int>{4, 5, 6}));
+    ASSERT_EQ(copy.tasks().size(), 3u);
+    EXPECT_FALSE(copy.tasks()[0].code.has_value());
+    EXPECT_EQ(copy.tasks()[2].code, u"x=1");
+}
+
+struct EventCase {
+    TaskEvent event;
+    int firstSheet;
+    int lastSheet;
+    model::RangeRef range;
+    std::u16string_view text;
+};
+
+TEST_F(DataSheetWriting, EventCellsAsTextAndBack) {
+    constexpr int kEvery = TaskCells::kEverySheetFirst;
+    const EventCase cases[] = {
+        {TaskEvent::Tap, 1, 1, {1, 1, 3, 2}, u"Data!$B$2:$C$4"},
+        {TaskEvent::Hold, 2, 2, {0, 0, 0, 0}, u"'My data'!$A$1"},
+        {TaskEvent::NewValue, 3, 3, {9, 26, 9, 26}, u"'It''s'!$AA$10"},
+        {TaskEvent::Tap, kEvery, TaskCells::kEverySheetLast, {4, 3, 4, 3}, u"$D$5"},
+    };
+    for (const EventCase& test : cases) {
+        SCOPED_TRACE(model::utf8FromUtf16(test.text));
+        Task tap = task(u"T", u"x=1", test.event);
+        tap.cells.firstSheet = static_cast<std::uint8_t>(test.firstSheet);
+        tap.cells.lastSheet = static_cast<std::uint8_t>(test.lastSheet);
+        tap.cells.range = test.range;
+        book.tasks() = {tap};
+        copy.tasks().clear();
+        const std::vector<DataSheetCell> cells = roundTrip();
+        ASSERT_GE(cells.size(), 4u);
+        EXPECT_EQ(cells[2].text, dataSheetEventText(test.event));
+        EXPECT_EQ(cells[3].text, test.text);
+        ASSERT_EQ(copy.tasks().size(), 1u);
+        const Task& back = copy.tasks()[0];
+        EXPECT_EQ(back.event, test.event);
+        EXPECT_EQ(back.cells.firstSheet, test.firstSheet);
+        EXPECT_EQ(back.cells.lastSheet, test.lastSheet);
+        EXPECT_EQ(back.cells.range, test.range);
+    }
+}
+
+TEST_F(DataSheetWriting, MenuItemsKeepTheirText) {
+    Task menu = task(u"M", u"x=1", TaskEvent::MenuItem);
+    menu.menuText = u"Save data";
+    book.tasks() = {menu};
+    roundTrip();
+    ASSERT_EQ(copy.tasks().size(), 1u);
+    EXPECT_EQ(copy.tasks()[0].event, TaskEvent::MenuItem);
+    EXPECT_EQ(copy.tasks()[0].menuText, u"Save data");
+}
+
+TEST_F(DataSheetWriting, GlobalTasksAndTasksWithoutCodeGiveNoSheet) {
+    Task global = task(u"G", u"x=1");
+    global.global = true;
+    book.tasks() = {global, task(u"Empty", std::nullopt)};
+    EXPECT_TRUE(dataSheetCells(book).empty());
+    book.tasks().push_back(task(u"Real", u"x=2"));
+    const std::vector<DataSheetCell> cells = roundTrip();
+    ASSERT_EQ(copy.tasks().size(), 2u) << "the global task stays out";
+    EXPECT_EQ(copy.tasks()[0].name, u"Empty");
+    EXPECT_EQ(copy.tasks()[1].name, u"Real");
+}
+
 } // namespace
 } // namespace vexa::excel
