@@ -13,8 +13,8 @@
 //             workbook's ANSI code page (Windows-1252 by default) for the rest of the file
 // and splits the decoded units into fields: a double quote toggles quote mode (two in a row
 // inside quotes give one), the separator and LF end a field only outside quotes, leading
-// spaces outside quotes and control characters are dropped. Inside quotes a line break stays
-// in the field as LF, the cells' own line break (CR LF becomes one LF).
+// spaces outside quotes and control characters (but a quoted separator) are dropped. Inside quotes
+// a line break stays in the field as LF, the cells' own line break (CR LF becomes one LF).
 
 #include "formats.h"
 
@@ -313,7 +313,7 @@ private:
                 append(kQuote);
         } else if (c == u' ' && field_.empty() && !quoted_) {
             // leading spaces outside quotes are dropped
-        } else if (c >= 32) {
+        } else if (c >= 32 || c == separator_) {
             if (c == u'=' && field_.empty())
                 append(u'\''); // the field stays a text, never a formula
             append(c);
