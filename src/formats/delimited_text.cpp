@@ -270,14 +270,16 @@ public:
 
     void take(std::u16string_view units) {
         for (char16_t c : units) {
-            if (c == u'\n' && !quoted_)
+            if (c == u'\n' && !quoted_) {
                 endLine();
-            else if (c == separator_ && !quoted_)
-                endField();
-            else
-                accept(c);
+            } else {
+                if (c == separator_ && !quoted_)
+                    endField();
+                else
+                    accept(c);
+                lineStarted_ = true;
+            }
             previous_ = c;
-            lineStarted_ = true;
         }
     }
 

@@ -179,9 +179,14 @@ TEST_F(DelimitedTextTest, ACharacterCutAtTheBlockEdgeIsCarried) {
 }
 
 TEST_F(DelimitedTextTest, WhatTheGridCannotHoldIsLeftOutAndCounted) {
-    EXPECT_EQ(import(bytesOf("a\nb\nc\nd"), u',', model::kLastRow - 1, 0),
-              (io::Warnings{"2 row(s) beyond the last row left out"}));
-    EXPECT_EQ(cells(), (Cells{"0,65534 text:a", "0,65535 text:b"}));
+    // A line break at the end of the file starts no further line.
+    for (const char* file : {"a\nb\nc\nd", "a\nb\nc\nd\r\n"}) {
+        SCOPED_TRACE(file);
+        restart();
+        EXPECT_EQ(import(bytesOf(file), u',', model::kLastRow - 1, 0),
+                  (io::Warnings{"2 row(s) beyond the last row left out"}));
+        EXPECT_EQ(cells(), (Cells{"0,65534 text:a", "0,65535 text:b"}));
+    }
     restart();
     EXPECT_EQ(import(bytesOf("a,b,c,d\ne,f,g"), u',', 0, model::kLastColumn - 1),
               (io::Warnings{"3 field(s) beyond the last column left out"}));
