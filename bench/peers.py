@@ -84,9 +84,10 @@ def main():
     ssconvert = shutil.which("ssconvert")
     out = tempfile.mkdtemp()
     print(f"{'file':14} {'command':28} {'median s':>9} {'peak MB':>8} {'x faster':>9} {'mem/file':>9}")
-    names = arguments.files.split(",") if os.path.isdir(BENCH) else []
-    if not names:
+    names = [n for n in arguments.files.split(",") if n]
+    if not os.path.isdir(BENCH):
         print(f"no shared benchmark folder at {BENCH}; only the generated CSV is measured")
+        names = []
     for name in names:
         path = os.path.join(BENCH, name)
         xls = os.path.join(out, "out.xls")

@@ -1,6 +1,7 @@
 // Arbitrary bytes imported as a CSV file into a new workbook, every cell then shown. The same
-// bytes are imported a second time near the grid's last cell, over what the first import left
-// there, so that mutations also reach the grid's bounds and cells that are overwritten.
+// bytes are imported a second time near the grid's last column, over what the first import
+// left there, so that mutations also reach the grid's edge and cells that are overwritten.
+// (Starting near the last row would make every run allocate the whole row table.)
 
 #include "show_cells.h"
 
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)started;
     const std::span<const std::uint8_t> bytes(data, size);
     model::Workbook& book = model::createWorkbook(1);
-    const int starts[][2] = {{0, 0}, {model::kLastRow - 2, model::kLastColumn - 2}};
+    const int starts[][2] = {{0, 0}, {1, model::kLastColumn - 2}};
     for (const auto& start : starts) {
         io::MemoryStream stream(bytes);
         io::Warnings warnings;
