@@ -6,11 +6,17 @@
 #include "io/io.h"
 #include "model/model.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vexa::formats {
 
 // ---- Delimited text -------------------------------------------------------------------------
+
+// Text is read in raw blocks of this many bytes; a character cut by a block's edge is carried
+// into the next block. A field keeps at most kDelimitedFieldLimit units; the rest is cut.
+inline constexpr std::size_t kDelimitedBlockSize = 2048;
+inline constexpr std::size_t kDelimitedFieldLimit = 1000;
 
 // The separator of a delimited type: tab for Text, the locale's list separator for Csv.
 char16_t delimitedSeparator(model::FileType type);

@@ -8,7 +8,9 @@ namespace vexa::io {
 
 using model::ErrorCode;
 
-ByteStream::~ByteStream() { endBuffering(); }
+ByteStream::~ByteStream() {
+    endBuffering();
+}
 
 void ByteStream::fail(ErrorCode code) {
     failed_ = true;
@@ -44,7 +46,9 @@ void ByteStream::flush() {
         fail(ErrorCode::FileWrite);
 }
 
-void ByteStream::dropReadAhead() { cursor_ = valid_ = 0; }
+void ByteStream::dropReadAhead() {
+    cursor_ = valid_ = 0;
+}
 
 void ByteStream::seek(std::uint32_t position) {
     flush();
@@ -113,11 +117,18 @@ void ByteStream::writeAt(std::uint32_t position, const void* bytes, std::size_t 
     seek(back);
 }
 
+// Encoded a chunk at a time, so that a long text costs a few writes rather than one a unit.
 void ByteStream::writeText(std::u16string_view text) {
-    for (char16_t unit : text) {
-        const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(unit & 0xFF),
-                                       static_cast<std::uint8_t>(unit >> 8)};
-        write(bytes, sizeof bytes);
+    constexpr std::size_t kChunkUnits = 256;
+    std::uint8_t bytes[2 * kChunkUnits];
+    while (!text.empty()) {
+        const std::size_t units = std::min(text.size(), kChunkUnits);
+        for (std::size_t i = 0; i < units; ++i) {
+            bytes[2 * i] = static_cast<std::uint8_t>(text[i] & 0xFF);
+            bytes[2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
+        }
+        write(bytes, 2 * units);
+        text.remove_prefix(units);
     }
 }
 
@@ -216,7 +227,9 @@ bool ByteStream::readRecord(std::uint16_t& type, std::uint16_t& length,
     return !failed_;
 }
 
-char16_t ByteStream::readChar() { return 0; }
+char16_t ByteStream::readChar() {
+    return 0;
+}
 
 bool ByteStream::readLine(std::u16string& line, std::size_t limit) {
     line.clear();

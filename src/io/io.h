@@ -64,6 +64,11 @@ public:
     virtual void write(const void* bytes, std::size_t count);
     // Answers count, or 0 when the bytes could not all be delivered (code 13).
     virtual std::size_t read(void* bytes, std::size_t count);
+    // Up to count bytes, fewer only at the end of the data; a short read does not fail the
+    // stream. For readers that take a file in blocks without knowing its size.
+    std::size_t readSome(void* bytes, std::size_t count) {
+        return readAvailable(static_cast<std::uint8_t*>(bytes), count);
+    }
     // The next UTF-16 unit of a text file; 0 at its end. Streams without text decoding
     // answer 0.
     virtual char16_t readChar();
