@@ -156,14 +156,32 @@ char typeOf(const CellValue& value) {
     }
 }
 
-// The characters after the regional decimal separator in the cell's display text.
+// The exponent of a scientific display, "+12" or "-5"; 0 when there are no digits.
+int exponentOf(std::u16string_view text) {
+    const bool negative = !text.empty() && text[0] == u'-';
+    if (!text.empty() && (text[0] == u'+' || text[0] == u'-'))
+        text.remove_prefix(1);
+    int exponent = 0;
+    for (std::size_t i = 0; i < text.size() && model::isDigit(text[i]) && exponent < 1000; ++i)
+        exponent = exponent * 10 + (text[i] - u'0');
+    return negative ? -exponent : exponent;
+}
+
+// The decimals the cell's display text shows: the digits after the regional decimal
+// separator, less the exponent of a scientific display ("1.23456789012345e12" shows 2).
 int decimalsShown(const model::Sheet& sheet, int column, int row) {
     std::u16string shown;
     sheet.textAt(column, row, shown);
     const std::size_t separator = shown.find(display::localeSettings().decimalSeparator);
     if (separator == std::u16string::npos)
         return 0;
-    return std::min(static_cast<int>(shown.size() - separator - 1), kMaxDecimals);
+    std::size_t end = separator + 1;
+    while (end < shown.size() && model::isDigit(shown[end]))
+        ++end;
+    int decimals = static_cast<int>(end - separator - 1);
+    if (end < shown.size() && (shown[end] == u'e' || shown[end] == u'E'))
+        decimals -= exponentOf(std::u16string_view(shown).substr(end + 1));
+    return std::clamp(decimals, 0, kMaxDecimals);
 }
 
 // Right-aligned fixed-point text with "." as the decimal point, as a field holds it.
@@ -390,6 +408,7 @@ bool exportDbase(const model::Sheet& sheet, io::ByteStream& stream, io::Warnings
     Counts counts;
     writeRecords(sheet, stream, layout, plans, codePage, counts);
     stream.write(&kFileEnd, 1);
+    stream.flush();
     if (model::errorPending())
         return false;
     warnAbout(counts, warnings);
