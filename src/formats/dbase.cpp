@@ -161,16 +161,18 @@ bool isUnsetLogical(std::u16string_view text) {
     return text.empty() || text == u"?";
 }
 
-// A number field as typed input that must be a number: the file's "." becomes the regional
-// decimal separator. Never a formula; what reads as no value stays the field's text.
-void storeTyped(model::Sheet& sheet, int column, int row, const std::u16string& text) {
-    std::u16string typed(text.substr(std::min(text.find_first_not_of(u' '), text.size())));
+// A number field as typed input that must be a number, without its leading spaces and with
+// the file's "." as the regional decimal separator. Never a formula; what reads as no value
+// stays text.
+void storeTyped(model::Sheet& sheet, int column, int row, std::u16string_view text) {
+    const std::u16string trimmed(text.substr(std::min(text.find_first_not_of(u' '), text.size())));
+    std::u16string typed = trimmed;
     std::replace(typed.begin(), typed.end(), u'.', display::localeSettings().decimalSeparator);
     const display::ParsedInput parsed = display::parseInput(typed, display::InputMode::NumbersOnly);
     if (parsed.kind == display::InputKind::Value && parsed.value.kind != model::ValueKind::Empty)
         storeValue(sheet, column, row, parsed.value);
     else
-        storeText(sheet, column, row, text);
+        storeText(sheet, column, row, trimmed);
 }
 
 void storeField(model::Sheet& sheet, int column, int row, char type, const std::u16string& text) {
