@@ -345,6 +345,24 @@ TEST_F(DbaseTest, DamagedHeadersAreRefused) {
     }
 }
 
+TEST_F(DbaseTest, EveryTruncationIsRefusedOrReadsTheWholeRecordsItHolds) {
+    const Bytes whole =
+        makeTable({{"A", 'C', 3}, {"B", 'N', 4}}, {" abc  12", " def  34", " ghi  56"});
+    const std::size_t headerLength = kHeaderSize + 2 * kDescriptorSize + 1;
+    for (std::size_t length = 0; length <= whole.size(); ++length) {
+        model::clearError();
+        const bool read = imported(Bytes(whole.begin(), whole.begin() + static_cast<long>(length)));
+        if (length < headerLength) {
+            EXPECT_FALSE(read) << length;
+            EXPECT_EQ(model::currentError(), ErrorCode::NotDbaseTable) << length;
+            continue;
+        }
+        ASSERT_TRUE(read) << length;
+        const int records = static_cast<int>(std::min<std::size_t>((length - headerLength) / 8, 3));
+        EXPECT_EQ(sheet().lastRow(model::kAnyColumn), records) << length;
+    }
+}
+
 TEST_F(DbaseTest, ACountBeyondTheFileReadsWhatIsThere) {
     ASSERT_TRUE(imported(makeTable({{"A", 'C', 3}}, {" abc", " def"}, 0x03, 0xFFFFFFFF)));
     EXPECT_EQ(valueOf("A3"), "text:def");
