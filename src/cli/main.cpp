@@ -61,7 +61,8 @@ written as \\, \t, \n or \r.
 each (the display text as VALUE unless --raw; the formula added after another
 tab with --formulas), every sheet after a "# sheet NAME" line unless --sheet
 names one by name or number (from 1). Texts and sheet names are escaped as by
-eval. Native (.tvf) and Excel (.xls) files are read. A file shows the results
+eval. Every type convert reads is read: native, Excel (.xls), Pocket Excel
+(.pxl), delimited text (.csv, .txt) and dBase (.dbf). A file shows the results
 stored in it, unless its formulas call a volatile function or --recalc is given.
 )",
         R"(  --sheet NAME|N     list only that sheet
@@ -97,10 +98,15 @@ of its tasks.
   --                 end of the options: the next argument is the file
 )",
             &vexa::cli::runTasks},
-    Command{"convert", "IN OUT [--to native] [--password P|--password-file F]",
-            R"(Reads IN and writes OUT in the type that --to or OUT's extension gives.
-Native files (.tvf, .vx and any unrecognised extension) are read and written;
-the other formats come later.
+    Command{"convert",
+            "IN OUT [--to native|csv|txt|dbf|pxl|xls95|xls97|xml] [--password P|--password-file F]",
+            R"(Reads IN and writes OUT in the type that --to or OUT's extension gives: native
+(.tvf and any unrecognised extension), Excel 97 (.xls; xls95 for Excel 5/95),
+Pocket Excel (.pxl), delimited text (.csv with the list separator, .txt with
+tabs), dBase (.dbf) or XML (.xml). Delimited text, dBase and XML hold the
+active sheet's values (XML: the first sheet); CSV, TXT and dBase files are
+read into a new workbook, XML files are not read. What OUT's type does not
+keep (formulas in Excel files, tasks) is named in a warning.
 )",
             R"(  --to TYPE          the type of OUT, whatever its extension
   --password P       the password of the file read and written (1 to 19 characters)

@@ -34,4 +34,28 @@ bool rowWanted(const model::Sheet& sheet, int row, int lastCellRow) {
             record.style != 0 || record.flags != 0);
 }
 
+int addAnnouncedSheet(model::Workbook& book, std::u16string_view name) {
+    const int index = book.addSheet(name);
+    if (index >= 0 || model::currentError() != model::ErrorCode::SheetNameExists)
+        return index;
+    model::clearError();
+    return book.addSheet();
+}
+
+bool isNumber(model::ValueKind kind) {
+    return kind == model::ValueKind::Number || kind == model::ValueKind::DateTime ||
+           kind == model::ValueKind::Integer;
+}
+
+double numberOf(const model::CellValue& value) {
+    return value.kind == model::ValueKind::Integer ? static_cast<double>(value.asInteger())
+                                                   : value.asDouble();
+}
+
+std::u16string_view textOf(const model::CellValue& value) {
+    return value.kind == model::ValueKind::Text && value.asInteger() != model::kNoHandle
+               ? model::stringPool().text(value.asInteger())
+               : std::u16string_view{};
+}
+
 } // namespace vexa::excel

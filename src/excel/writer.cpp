@@ -98,21 +98,6 @@ constexpr std::size_t toSize(int count) {
     return static_cast<std::size_t>(count);
 }
 
-bool isNumber(ValueKind kind) {
-    return kind == ValueKind::Number || kind == ValueKind::DateTime || kind == ValueKind::Integer;
-}
-
-double numberOf(const CellValue& value) {
-    return value.kind == ValueKind::Integer ? static_cast<double>(value.asInteger())
-                                            : value.asDouble();
-}
-
-std::u16string_view textOf(const CellValue& value) {
-    return value.kind == ValueKind::Text && value.asInteger() != model::kNoHandle
-               ? model::stringPool().text(value.asInteger())
-               : std::u16string_view{};
-}
-
 // A cell task with an icon stays out of the file: the text ends where its icon begins.
 std::u16string_view withoutCellTask(std::u16string_view text) {
     const std::size_t icon = text.find(u"#Icon:");

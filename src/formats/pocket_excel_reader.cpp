@@ -402,12 +402,7 @@ void Reader::readBoundSheet() {
         announced_.push_back(-1);
         return;
     }
-    int index = book_.addSheet(name);
-    if (index < 0 && model::currentError() == ErrorCode::SheetNameExists) {
-        // A file may repeat a name; the later sheet gets a name of its own.
-        model::clearError();
-        index = book_.addSheet();
-    }
+    const int index = excel::addAnnouncedSheet(book_, name);
     if (index >= 0)
         announced_.push_back(index);
 }

@@ -29,28 +29,16 @@
 namespace vexa::formats {
 namespace {
 
+using excel::isNumber;
+using excel::numberOf;
 using excel::RecordBuilder;
+using excel::textOf;
 using model::CellValue;
 using model::ValueKind;
 using pocket::Record;
 
 constexpr std::size_t kMaxLength8 = 0xFF;
 constexpr std::size_t kMaxLength16 = 0xFFFF;
-
-bool isNumber(ValueKind kind) {
-    return kind == ValueKind::Number || kind == ValueKind::DateTime || kind == ValueKind::Integer;
-}
-
-double numberOf(const CellValue& value) {
-    return value.kind == ValueKind::Integer ? static_cast<double>(value.asInteger())
-                                            : value.asDouble();
-}
-
-std::u16string_view textOf(const CellValue& value) {
-    return value.kind == ValueKind::Text && value.asInteger() != model::kNoHandle
-               ? model::stringPool().text(value.asInteger())
-               : std::u16string_view{};
-}
 
 // A counted text: the count in a byte or a word, the characters after it.
 RecordBuilder& text8(RecordBuilder& record, std::u16string_view text) {
