@@ -174,6 +174,7 @@ std::vector<std::string> contentLostIn(const model::Workbook& book, model::FileT
     std::vector<std::string> lost;
     if (!isExcel(type))
         return lost;
+    // The formula store holds the records of the one open workbook.
     if (model::formulaStore().liveCount() > 0)
         lost.emplace_back("formulas are saved as their values");
     if (type != model::FileType::Excel95 && book.nameCount() > 0)
