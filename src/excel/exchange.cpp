@@ -2,6 +2,8 @@
 
 #include "formula/code_builder.h"
 
+#include <algorithm>
+
 namespace vexa::excel {
 namespace {
 
@@ -32,6 +34,26 @@ bool rowWanted(const model::Sheet& sheet, int row, int lastCellRow) {
     return row <= lastCellRow + kEmptyRowsKept &&
            ((record.height & model::kRowHeightMask) != sheet.defaultRowHeight() ||
             record.style != 0 || record.flags != 0);
+}
+
+std::vector<ColumnRun> columnRuns(const model::Sheet& sheet) {
+    const auto same = [](const model::ColumnRecord& a, const model::ColumnRecord& b) {
+        return a.width == b.width && a.style == b.style && a.flags == b.flags;
+    };
+    std::vector<ColumnRun> runs;
+    const int count = std::min(sheet.columnRecordCount(), model::kColumnCount);
+    for (int first = 0; first < count;) {
+        const model::ColumnRecord column = sheet.columnRecord(first);
+        int last = first;
+        while (last + 1 < count && same(column, sheet.columnRecord(last + 1)))
+            ++last;
+        if (column.width > 0 || column.style != 0 || column.flags != 0) {
+            const int width = column.width > 0 ? column.width : sheet.defaultColumnWidth();
+            runs.push_back({first, last, width, column});
+        }
+        first = last + 1;
+    }
+    return runs;
 }
 
 int addAnnouncedSheet(model::Workbook& book, std::u16string_view name) {

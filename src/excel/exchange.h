@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace vexa::excel {
 
@@ -21,6 +22,18 @@ int lastCellRow(const model::Sheet& sheet);
 // A row existing in the sheet goes into a file when it holds cells, or when it differs from
 // the default (height, style, flags) and lies at most 300 rows below the last row with cells.
 bool rowWanted(const model::Sheet& sheet, int row, int lastCellRow);
+
+// A run of columns with equal settings that are not the default ones; a column without a
+// width of its own has the sheet's default width.
+struct ColumnRun {
+    int first = 0;
+    int last = 0;
+    int width = 0;
+    model::ColumnRecord record{};
+};
+
+// The column runs a sheet writes, left to right.
+std::vector<ColumnRun> columnRuns(const model::Sheet& sheet);
 
 // Adds the sheet a file announces; a name the file repeats gets a default name instead.
 // The sheet's index, or -1 when it could not be added (the code is then pending).

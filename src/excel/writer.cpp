@@ -633,24 +633,12 @@ void Writer::writePageTexts(const model::Sheet& sheet) {
 }
 
 void Writer::writeColumns(const model::Sheet& sheet) {
-    const auto same = [](const model::ColumnRecord& a, const model::ColumnRecord& b) {
-        return a.width == b.width && a.style == b.style && a.flags == b.flags;
-    };
-    const int count = std::min(sheet.columnRecordCount(), model::kColumnCount);
-    for (int first = 0; first < count;) {
-        const model::ColumnRecord column = sheet.columnRecord(first);
-        int last = first;
-        while (last + 1 < count && same(column, sheet.columnRecord(last + 1)))
-            ++last;
-        const bool plain = column.width <= 0 && column.style == 0 && column.flags == 0;
-        if (!plain) {
-            const int width = column.width > 0 ? column.width : sheet.defaultColumnWidth();
-            record_.u16(static_cast<std::uint16_t>(first)).u16(static_cast<std::uint16_t>(last));
-            record_.u16(static_cast<std::uint16_t>(width)).u16(xfOf(column.style));
-            record_.u16(column.flags).u16(0);
-            emit(Biff::ColInfo);
-        }
-        first = last + 1;
+    for (const ColumnRun& run : columnRuns(sheet)) {
+        record_.u16(static_cast<std::uint16_t>(run.first))
+            .u16(static_cast<std::uint16_t>(run.last));
+        record_.u16(static_cast<std::uint16_t>(run.width)).u16(xfOf(run.record.style));
+        record_.u16(run.record.flags).u16(0);
+        emit(Biff::ColInfo);
     }
 }
 

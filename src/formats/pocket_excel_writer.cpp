@@ -255,24 +255,13 @@ void Writer::writeSheet(const model::Sheet& sheet) {
 
 // One record per run of columns with the same settings that are not the default ones.
 void Writer::writeColumns(const model::Sheet& sheet) {
-    const auto same = [](const model::ColumnRecord& a, const model::ColumnRecord& b) {
-        return a.width == b.width && a.style == b.style && a.flags == b.flags;
-    };
-    const int count = std::min(sheet.columnRecordCount(), model::kColumnCount);
-    for (int first = 0; first < count;) {
-        const model::ColumnRecord column = sheet.columnRecord(first);
-        int last = first;
-        while (last + 1 < count && same(column, sheet.columnRecord(last + 1)))
-            ++last;
-        if (column.width > 0 || column.style != 0 || column.flags != 0) {
-            const int width = column.width > 0 ? column.width : sheet.defaultColumnWidth();
-            record_.u16(static_cast<std::uint16_t>(first)).u16(static_cast<std::uint16_t>(last));
-            record_.u16(static_cast<std::uint16_t>(width));
-            record_.u16(static_cast<std::uint16_t>(std::max<int>(column.style, 0)));
-            record_.u8(static_cast<std::uint8_t>(column.flags & 0x01));
-            emit(Record::ColInfo);
-        }
-        first = last + 1;
+    for (const excel::ColumnRun& run : excel::columnRuns(sheet)) {
+        record_.u16(static_cast<std::uint16_t>(run.first))
+            .u16(static_cast<std::uint16_t>(run.last));
+        record_.u16(static_cast<std::uint16_t>(run.width));
+        record_.u16(static_cast<std::uint16_t>(std::max<int>(run.record.style, 0)));
+        record_.u8(static_cast<std::uint8_t>(run.record.flags & 0x01));
+        emit(Record::ColInfo);
     }
 }
 
