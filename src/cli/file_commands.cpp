@@ -7,6 +7,7 @@
 #include "engine/eval_session.h"
 #include "formula/printer.h"
 #include "formula/recalc.h"
+#include "io/io.h"
 #include "platform/settings_store.h"
 #include "tasks/global_tasks.h"
 #include "tasks/task_list.h"
@@ -226,7 +227,12 @@ int runInfo(int argc, char** argv) {
     if (!opened.ok())
         return failure(opened.problem());
     model::Workbook& book = opened.workbook();
-    std::cout << "type\t" << fileTypeName(book.fileType()) << '\n';
+    // An imported file (delimited text, dBase) leaves an untitled workbook: its type is the
+    // file's, not the new workbook's.
+    const model::FileType type = book.path().empty()
+                                     ? io::fileTypeForPath(model::utf16FromUtf8(arguments.paths[0]))
+                                     : book.fileType();
+    std::cout << "type\t" << fileTypeName(type) << '\n';
     std::cout << "password\t" << (book.protection().password.empty() ? "no" : "yes") << '\n';
     std::cout << "sheets\t" << book.sheetCount() << '\n';
     for (int i = 0; i < book.sheetCount(); ++i)

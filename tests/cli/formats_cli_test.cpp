@@ -65,6 +65,17 @@ TEST_F(FormatFiles, ConvertedCsvKeepsItsTexts) {
               vexa("cells " + file("in.csv") + " --raw").output);
 }
 
+// info names the type of the file read, also for a file that is imported.
+TEST_F(FormatFiles, InfoNamesTheTypeOfAnImportedFile) {
+    for (const char* name : {"t.csv", "t.txt", "t.dbf", "t.pxl"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(vexa("eval --set A1=x --save " + file(name)).status, 0);
+        const std::string info = vexa("info " + file(name)).output;
+        const std::string extension = std::string(name).substr(2);
+        EXPECT_EQ(info.substr(0, info.find('\n')), "type\t" + extension);
+    }
+}
+
 TEST_F(FormatFiles, XmlIsWellFormedWithItsTextsIntact) {
     requirePython();
     ASSERT_EQ(vexa("eval --set 'A1=Unit Price' --set 'B1=Note' --set 'A2=3&4' "
