@@ -31,6 +31,10 @@ constexpr std::array<std::pair<model::FileType, const char*>, 9> kTypeNames = {{
 
 OpenedWorkbook::OpenedWorkbook(const std::string& path,
                                const std::optional<std::string>& password) {
+    if (io::fileTypeForPath(model::utf16FromUtf8(path)) == model::FileType::Xml) {
+        problem_ = "cannot open '" + path + "': XML files are written as an export, not read";
+        return;
+    }
     if (password)
         host_.passwordAnswers.push_back(model::utf16FromUtf8(*password));
     model::clearError();

@@ -76,6 +76,14 @@ TEST_F(FormatFiles, InfoNamesTheTypeOfAnImportedFile) {
     }
 }
 
+TEST_F(FormatFiles, AnXmlFileIsNotReadAndSaysWhy) {
+    ASSERT_EQ(vexa("eval --set A1=x --save " + file("t.xml")).status, 0);
+    const Outcome run = vexa("cells " + file("t.xml"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("XML files are written as an export, not read"), std::string::npos)
+        << run.output;
+}
+
 TEST_F(FormatFiles, XmlIsWellFormedWithItsTextsIntact) {
     requirePython();
     ASSERT_EQ(vexa("eval --set 'A1=Unit Price' --set 'B1=Note' --set 'A2=3&4' "
