@@ -18,10 +18,9 @@ std::u16string typingStepName(int column, int row) {
 Program typingProgram(const model::Workbook& book, int column, int row, const model::Cell& cell) {
     ProgramBuilder program;
     const model::Sheet& sheet = *book.activeSheet();
-    recordSelect(program, book,
-                 model::RangeRef{static_cast<std::uint16_t>(row), static_cast<std::int16_t>(column),
-                                 static_cast<std::uint16_t>(row),
-                                 static_cast<std::int16_t>(column)});
+    const auto cellRow = static_cast<std::uint16_t>(row);
+    const auto cellColumn = static_cast<std::int16_t>(column);
+    recordSelect(program, book, model::RangeRef{cellRow, cellColumn, cellRow, cellColumn});
     recordCell(program, sheet, column, row, cell);
     program.call(kRecalculate);
     return program.finish();

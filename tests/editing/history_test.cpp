@@ -58,6 +58,18 @@ TEST_F(History, UndoAndRedoRestoreValuesStylesAndFormulas) {
     EXPECT_EQ(computed("A2"), "8");
 }
 
+TEST_F(History, AFormulaCanBeRedoneAgainAndAgain) {
+    type("A1", "3");
+    type("C5", "=A1+1");
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(history().undo(*book));
+        EXPECT_EQ(shown("C5"), "");
+        ASSERT_TRUE(history().redo(*book));
+        EXPECT_EQ(shown("C5"), "=A1+1");
+        EXPECT_EQ(computed("C5"), "4");
+    }
+}
+
 TEST_F(History, UndoingAStepOfAnotherSheetMakesThatSheetActive) {
     type("C3", "7", 1);
     book->activateSheet(0);
