@@ -2,6 +2,7 @@
 
 #include "engine_internal.h"
 
+#include "editing/editing.h"
 #include "formula/parser.h"
 #include "functions/functions.h"
 #include "task_functions/task_functions.h"
@@ -14,6 +15,7 @@ void start(const display::LocaleSettings& settings, const platform::Clock& clock
     display::install(settings);
     formula::installModelHooks();
     functions::installFunctions();
+    editing::installUndoOperations();
     task_functions::installTaskFunctions();
     tasks::installTaskHandlers();
     installLinkedValues();

@@ -13,23 +13,26 @@ bool hasTextFormat(const model::Workbook& book, int style) {
     return format < book.formatCount() && book.format(format).kind == model::FormatKind::Text;
 }
 
-// Gives the cell the hinted built-in format, unless it already shows values of that kind.
-void applyFormatHint(model::Workbook& book, model::Sheet& sheet, int column, int row,
-                     const display::ParsedInput& parsed) {
-    if (parsed.formatHint < 0)
-        return;
+// The style a typed value gives the cell: its own style, or its format style with the hinted
+// built-in format when the cell does not already show values of that kind.
+std::int16_t hintedStyle(model::Workbook& book, const model::Sheet& sheet, int column, int row,
+                         const display::ParsedInput& parsed) {
+    const std::int16_t own = sheet.readCell(column, row).style;
+    if (parsed.kind != display::InputKind::Value || parsed.formatHint < 0)
+        return own;
     const int styleIndex = sheet.formatStyle(column, row);
     if (styleIndex >= book.styleCount())
-        return;
+        return own;
     model::StyleRecord style = book.style(styleIndex);
     const model::NumberFormat& current = book.format(style.numberFormat);
     const bool isDate = parsed.value.kind == model::ValueKind::DateTime;
     if (isDate && current.kind == model::FormatKind::DateTime)
-        return;
+        return own;
     if (!isDate && (parsed.formatHint != display::kPercentFormat || current.percent))
-        return;
+        return own;
     style.numberFormat = static_cast<std::uint16_t>(parsed.formatHint);
-    sheet.setCellStyle(column, row, book.findOrAddStyle(style));
+    const int hinted = book.findOrAddStyle(style);
+    return hinted < 0 ? own : static_cast<std::int16_t>(hinted);
 }
 
 model::CellValue valueFor(model::Workbook& book, int sheet, int column, int row,
@@ -58,12 +61,14 @@ model::CellValue valueFor(model::Workbook& book, int sheet, int column, int row,
     return formula;
 }
 
-EntryResult typeIntoCell(model::Workbook& book, int sheetIndex, int column, int row,
-                           std::u16string_view text) {
-    if (sheetIndex < 0 || sheetIndex >= book.sheetCount() || !model::isValidCell(column, row))
-        return EntryResult{false, -1};
-    model::Sheet& sheet = book.sheet(sheetIndex);
-    const std::int16_t style = sheet.readCell(column, row).style;
+PreparedEntry prepare(model::Workbook& book, int sheetIndex, int column, int row,
+                      std::u16string_view text) {
+    PreparedEntry entry;
+    if (sheetIndex < 0 || sheetIndex >= book.sheetCount() || !model::isValidCell(column, row)) {
+        entry.result = EntryResult{false, -1};
+        return entry;
+    }
+    const model::Sheet& sheet = book.sheet(sheetIndex);
     display::ParsedInput parsed;
     if (hasTextFormat(book, sheet.displayStyle(column, row))) {
         parsed.kind = display::InputKind::Text;
@@ -71,34 +76,44 @@ EntryResult typeIntoCell(model::Workbook& book, int sheetIndex, int column, int 
     } else {
         parsed = display::parseInput(text, display::InputMode::CellEntry);
     }
-    EntryResult result;
     const std::int64_t cutsBefore = model::stringPool().cutCount();
-    model::CellValue value = valueFor(book, sheetIndex, column, row, parsed, result);
-    result.textCut = model::stringPool().cutCount() != cutsBefore;
-    if (!result.ok)
-        return result;
-    sheet.writeCell(column, row, model::Cell{value, style});
+    entry.value = valueFor(book, sheetIndex, column, row, parsed, entry.result);
+    entry.result.textCut = model::stringPool().cutCount() != cutsBefore;
+    if (entry.result.ok)
+        entry.style = hintedStyle(book, sheet, column, row, parsed);
+    return entry;
+}
+
+EntryResult store(model::Workbook& book, int sheetIndex, int column, int row,
+                  std::u16string_view text) {
+    PreparedEntry entry = prepare(book, sheetIndex, column, row, text);
+    if (!entry.result.ok)
+        return entry.result;
+    book.sheet(sheetIndex).writeCell(column, row, model::Cell{entry.value, entry.style});
     // While Out of memory is pending, writing does nothing: the new value is nobody's.
     if (model::outOfMemoryPending()) {
-        model::releaseValue(value, nullptr);
+        model::releaseValue(entry.value, nullptr);
         return EntryResult{false, -1};
     }
-    if (parsed.kind == display::InputKind::Value)
-        applyFormatHint(book, sheet, column, row, parsed);
     book.setModified(true);
     recalculateAfterChange(book);
     if (model::outOfMemoryPending())
         return EntryResult{false, -1}; // the value is stored, but not every result is right
-    return result;
+    return entry.result;
 }
 
 } // namespace
 
 EntryResult enterCell(model::Workbook& book, int sheetIndex, int column, int row,
                       std::u16string_view text) {
-    return model::answerOutOfMemory(EntryResult{false, -1}, [&] {
-        return typeIntoCell(book, sheetIndex, column, row, text);
-    });
+    return model::answerOutOfMemory(EntryResult{false, -1},
+                                    [&] { return store(book, sheetIndex, column, row, text); });
+}
+
+PreparedEntry prepareEntry(model::Workbook& book, int sheetIndex, int column, int row,
+                           std::u16string_view text) {
+    return model::answerOutOfMemory(PreparedEntry{EntryResult{false, -1}, {}, model::kNoStyle},
+                                    [&] { return prepare(book, sheetIndex, column, row, text); });
 }
 
 std::optional<CellPosition> parseCellName(std::u16string_view text) {

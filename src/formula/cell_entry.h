@@ -24,6 +24,17 @@ struct EntryResult {
 EntryResult enterCell(model::Workbook& book, int sheet, int column, int row,
                       std::u16string_view text);
 
+// What typing the text into the cell would store, made without storing it: the value, owned
+// by the caller (Empty when the result is not ok), and the style the cell then has. Commands
+// that record the entry as an undo step store it themselves.
+struct PreparedEntry {
+    EntryResult result;
+    model::CellValue value;
+    std::int16_t style = model::kNoStyle;
+};
+PreparedEntry prepareEntry(model::Workbook& book, int sheet, int column, int row,
+                           std::u16string_view text);
+
 // The cell a reference text names on the first sheet ("B7", "$C$3"); none when it is no cell.
 std::optional<CellPosition> parseCellName(std::u16string_view text);
 

@@ -233,7 +233,7 @@ bool Evaluator::evaluateInto(CellValue& result, model::Workbook& book,
                              std::span<const std::uint8_t> code, const FormulaOrigin& origin,
                              bool dereference, TaskFrame* frame) {
     return withRegisters(book, code, origin, dereference, frame, [&] {
-        if (!run<false>())
+        if (!run<false>() || stack_.size() != regs_->base + 1)
             return false;
         if (dereference)
             dereferenceTop();
@@ -255,6 +255,13 @@ bool Evaluator::evaluateTask(model::Workbook& book, std::span<const std::uint8_t
         ~Nesting() { --runs; }
     } nesting(taskRuns_);
     return withRegisters(book, code, origin, false, &frame, [&] { return run<true>(); });
+}
+
+bool Evaluator::runProgram(model::Workbook& book, std::span<const std::uint8_t> code) {
+    const model::Sheet* active = book.activeSheet();
+    const FormulaOrigin origin{0, 0, active ? active->index() : 0};
+    return withRegisters(book, code, origin, false, nullptr,
+                         [&] { return run<false>() && stack_.size() == regs_->base; });
 }
 
 bool Evaluator::evaluateFormula(model::Workbook& book, std::int32_t record) {

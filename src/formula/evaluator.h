@@ -151,6 +151,9 @@ public:
     // stack overflow, an invalid instruction, a failed task call) or the frame stopped it.
     bool evaluateTask(model::Workbook& book, std::span<const std::uint8_t> code,
                       const FormulaOrigin& origin, TaskFrame& frame);
+    // Runs a recorded do or undo program: constants and calls of undo operations, which leave
+    // nothing on the stack. False when the run failed or left a value behind.
+    bool runProgram(model::Workbook& book, std::span<const std::uint8_t> code);
     // Ends the innermost running task after the current instruction, as a finished run: the
     // task function Return.
     void endTask() { running_ = false; }

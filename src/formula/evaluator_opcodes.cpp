@@ -625,9 +625,9 @@ template <bool kTask> bool Evaluator::run() {
         regs_->cursor = next;
         dispatch(static_cast<Opcode>(opcode));
     }
-    // Task statements leave nothing behind, and a task may end (Return) with loop bounds still
-    // on the stack; a formula leaves exactly its result.
-    const bool result = ok_ && (kTask || stack_.size() == regs_->base + 1);
+    // What the run must leave on the stack is its caller's to check: a formula its one result,
+    // a recorded program nothing, a task anything (Return may leave loop bounds behind).
+    const bool result = ok_;
     running_ = ok_ = true;
     return result;
 }

@@ -54,6 +54,7 @@ TEST(EngineStart, FillsEveryHookTheLayersLeaveOpen) {
     for (const Hook& hook : kHooks)
         EXPECT_TRUE(hook.installed()) << hook.name;
     EXPECT_TRUE(everyWorksheetFunctionHasAHandler());
+    EXPECT_TRUE(formula::functionHandler(formula::kFirstUndoOperation)) << "undo operations";
     EXPECT_EQ(&platform::clock(), &fixed);
     platform::setClock(nullptr);
 }

@@ -1,0 +1,152 @@
+#pragma once
+// Editing commands and their undo history. A command writes two small programs of constants and
+// calls of the undo operations (function-table entries 207 to 249): a do program that makes the
+// change and an undo program that takes it back. The history keeps the last ten steps; undo and
+// redo replay the programs without knowing the command that wrote them.
+
+#include "formula/code_builder.h"
+#include "model/model.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vexa::editing {
+
+// ---- programs --------------------------------------------------------------------------------
+
+// A finished do or undo program: its instructions in one block behind their 32-bit length.
+// Freeing it releases the texts and cell values its constants hold. An empty program is the
+// missing one (a builder that ran out of memory gives it).
+class Program {
+public:
+    Program() = default;
+    Program(Program&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+    Program& operator=(Program&& other) noexcept;
+    ~Program();
+
+    bool empty() const { return block_ == nullptr; }
+    std::span<const std::uint8_t> code() const;
+
+private:
+    friend class ProgramBuilder;
+    explicit Program(std::uint8_t* block) : block_(block) {}
+    std::uint8_t* block_ = nullptr;
+};
+
+// Writes a program. Constants are the arguments of the next call, in argument order. A
+// failed allocation sets code 15 and makes finish() give the missing program.
+class ProgramBuilder {
+public:
+    ProgramBuilder() = default;
+    ProgramBuilder(const ProgramBuilder&) = delete;
+    ProgramBuilder& operator=(const ProgramBuilder&) = delete;
+    ~ProgramBuilder();
+
+    // Rows, columns, styles, flags and heights.
+    void pushShort(int value);
+    // Widths, indices and flags that need 32 bits.
+    void pushInteger(std::int32_t value);
+    // A whole cell value; the program takes over the references it holds (a text's, or a
+    // formula record's, which keeps its own origin).
+    void pushValue(const model::CellValue& value);
+    // A rectangle as its first column, last column, first row and last row.
+    void pushRange(const model::RangeRef& range);
+    // Calls an undo operation with the entry's fewest arguments as its count.
+    void call(int operation);
+
+    Program finish();
+
+private:
+    // Runs a write; a failed allocation marks the builder failed (code 15).
+    template <class Write> void write(Write&& write);
+
+    formula::CodeBuilder code_;
+    bool failed_ = false;
+    bool finished_ = false;
+};
+
+// The undo operations the recorders call, by function-table index.
+enum UndoOperation : int {
+    kStoreCell = 207,
+    kActivateSheet = 208,
+    kRestoreRow = 217,
+    kRestoreColumn = 218,
+    kSelectRectangle = 219,
+    kClearSelection = 221,
+    kRecalculate = 228,
+    kMergeRectangle = 236,
+    kUnmergeSelection = 237,
+};
+
+// Installs the handlers of the undo operations into the function table.
+void installUndoOperations();
+
+// ---- recording ---------------------------------------------------------------------------------
+
+// Makes the active sheet active again and selects the range (the active sheet's selection
+// when none is given).
+void recordSelect(ProgramBuilder& program, const model::Workbook& book);
+void recordSelect(ProgramBuilder& program, const model::Workbook& book,
+                  const model::RangeRef& range);
+// Writes what stores the cell (its style, and a copy of its value) at its place again.
+void recordCell(ProgramBuilder& program, const model::Sheet& sheet, int column, int row,
+                const model::Cell& cell);
+// Writes what restores the active sheet's selection to its present state: its cells, row
+// records, column records (when it spans whole columns) and merged ranges.
+void recordSnapshot(ProgramBuilder& program, const model::Workbook& book);
+
+// ---- the history -------------------------------------------------------------------------------
+
+class History {
+public:
+    static constexpr int kMaxSteps = 10;
+
+    int top() const { return top_; }
+    int stepCount() const { return static_cast<int>(steps_.size()); }
+
+    // Records a step; with run set its do program runs now. When either program is missing
+    // the other is freed and nothing is recorded or run. Steps above top are lost; the oldest
+    // step goes when there are more than ten.
+    void registerStep(model::Workbook& book, Program redo, Program undo, std::u16string name,
+                      bool run);
+    // Take back the step below top, or do again the one at top; false when there is none or
+    // its program failed. Either marks the workbook modified.
+    bool undo(model::Workbook& book);
+    bool redo(model::Workbook& book);
+    void clear();
+
+    bool canUndo() const { return top_ > 0; }
+    bool canRedo() const { return top_ < stepCount(); }
+    // "Undo" or "Redo", followed by a blank and the name of the step they would take.
+    std::u16string undoLabel() const;
+    std::u16string redoLabel() const;
+
+private:
+    struct Step {
+        Program redo;
+        Program undo;
+        std::u16string name;
+    };
+    bool runProgram(model::Workbook& book, const Program& program);
+
+    std::vector<Step> steps_;
+    int top_ = 0;
+};
+
+// The history of the application, kept across the sheets of the workbook.
+History& history();
+void clearHistory();
+
+// ---- commands ----------------------------------------------------------------------------------
+
+// Types the text into a cell as one undoable step "Typing in <cell>", reading it as cell entry
+// does: the sheet becomes active and the cell selected, as the step's programs leave them.
+// False, recording nothing, when the text does not compile or memory runs out (the code is
+// pending). Text that wraps does not refit the row heights yet.
+bool typeIntoCell(model::Workbook& book, int sheet, int column, int row, std::u16string_view text);
+
+} // namespace vexa::editing

@@ -1,0 +1,49 @@
+#include "editing.h"
+
+#include "formula/cell_entry.h"
+#include "formula/reference.h"
+
+namespace vexa::editing {
+namespace {
+
+// "Typing in B7".
+std::u16string typingStepName(int column, int row) {
+    std::u16string name = u"Typing in " + formula::columnLetters(column);
+    for (const char digit : std::to_string(row + 1))
+        name += static_cast<char16_t>(digit);
+    return name;
+}
+
+// Selects the cell, stores the style and value there and recalculates.
+Program typingProgram(const model::Workbook& book, int column, int row, const model::Cell& cell) {
+    ProgramBuilder program;
+    const model::Sheet& sheet = *book.activeSheet();
+    const auto cellRow = static_cast<std::uint16_t>(row);
+    const auto cellColumn = static_cast<std::int16_t>(column);
+    recordSelect(program, book, model::RangeRef{cellRow, cellColumn, cellRow, cellColumn});
+    recordCell(program, sheet, column, row, cell);
+    program.call(kRecalculate);
+    return program.finish();
+}
+
+} // namespace
+
+bool typeIntoCell(model::Workbook& book, int sheetIndex, int column, int row,
+                  std::u16string_view text) {
+    formula::PreparedEntry entry = formula::prepareEntry(book, sheetIndex, column, row, text);
+    if (!entry.result.ok)
+        return false;
+    // The programs are recorded on the sheet typed into, as the user sees it active.
+    book.activateSheet(sheetIndex);
+    const model::Sheet& sheet = book.sheet(sheetIndex);
+    const model::Cell typed{entry.value, entry.style};
+    Program redo = typingProgram(book, column, row, typed);
+    model::releaseValue(entry.value, nullptr); // the do program holds its own copy
+    Program undo = typingProgram(book, column, row, sheet.readCell(column, row));
+    const bool recorded = !redo.empty() && !undo.empty();
+    history().registerStep(book, std::move(redo), std::move(undo), typingStepName(column, row),
+                           true);
+    return recorded;
+}
+
+} // namespace vexa::editing
