@@ -156,17 +156,10 @@ void setEventArgument(model::Workbook& book, model::Task& task, std::u16string_v
 
 // ---- Writing ------------------------------------------------------------------------------
 
-bool needsQuotes(std::u16string_view name) {
-    if (name.empty() || !(formula::isNameLetter(name[0]) || name[0] == u'_'))
-        return true;
-    return std::any_of(name.begin(), name.end(),
-                       [](char16_t c) { return !formula::isNameCharacter(c); });
-}
-
 // A sheet name as the event-cells text gives it: quoted when it is not a plain name, with a
 // quote inside doubled.
 std::u16string sheetNameText(std::u16string_view name) {
-    if (!needsQuotes(name))
+    if (!formula::sheetNameNeedsQuotes(name))
         return std::u16string(name);
     std::u16string quoted = u"'";
     for (const char16_t c : name) {

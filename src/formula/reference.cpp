@@ -1,5 +1,7 @@
 #include "reference.h"
 
+#include <algorithm>
+
 #include <optional>
 #include <utility>
 
@@ -56,16 +58,6 @@ int findSheetIn(model::Workbook& book, int bookIndex, std::u16string_view name) 
     if (index < 0)
         model::setError(model::ErrorCode::SheetNameExpected);
     return index;
-}
-
-bool needsQuotes(std::u16string_view name) {
-    if (name.empty() || !(isNameLetter(name[0]) || name[0] == u'_'))
-        return true;
-    for (char16_t c : name) {
-        if (!isNameCharacter(c))
-            return true;
-    }
-    return false;
 }
 
 // The name of a sheet of this or a linked workbook; none when the index is out of range.
@@ -239,13 +231,20 @@ void appendRangeText(std::u16string& out, const RangeRef& ref, const FormulaOrig
     appendCellText(out, ref.second, origin);
 }
 
+bool sheetNameNeedsQuotes(std::u16string_view name) {
+    if (name.empty() || !(isNameLetter(name[0]) || name[0] == u'_'))
+        return true;
+    return std::any_of(name.begin(), name.end(), [](char16_t c) { return !isNameCharacter(c); });
+}
+
 void appendSheetPrefixText(std::u16string& out, const model::Workbook& book,
                            const QualifiedRef& ref) {
     const int bookIndex = ref.book < book.externalBookCount() ? ref.book : 0;
     const auto first = sheetName(book, bookIndex, ref.firstSheet);
     const auto last = sheetName(book, bookIndex, ref.lastSheet);
     const bool span = ref.firstSheet != ref.lastSheet && (first || last);
-    bool quote = (first && needsQuotes(*first)) || (span && last && needsQuotes(*last));
+    bool quote =
+        (first && sheetNameNeedsQuotes(*first)) || (span && last && sheetNameNeedsQuotes(*last));
     std::u16string prefix;
     if (bookIndex > 0) {
         const model::ExternalBook& external = book.externalBook(bookIndex);

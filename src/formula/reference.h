@@ -113,6 +113,9 @@ bool readSheetPrefix(Cursor& cursor, model::Workbook& book, SheetPrefix& out);
 std::u16string columnLetters(int column);
 void appendCellText(std::u16string& out, const CellRef& ref, const FormulaOrigin& origin);
 void appendRangeText(std::u16string& out, const RangeRef& ref, const FormulaOrigin& origin);
+// A sheet name that is not a plain name (a letter or "_" first, then name characters) is
+// written between single quotes.
+bool sheetNameNeedsQuotes(std::u16string_view name);
 // The prefix of a qualified reference with its "!", quoted when needed.
 void appendSheetPrefixText(std::u16string& out, const model::Workbook& book,
                            const QualifiedRef& ref);
