@@ -12,5 +12,6 @@
 #include "sheet.h"          // rows, columns, cells and navigation
 #include "style.h"          // style and font records, palette
 #include "text.h"           // UTF-16 helpers
+#include "validation.h"     // data-validation rules of a sheet
 #include "value.h"          // CellValue, Cell, Formula, RangeRef
 #include "workbook.h"       // the workbook and its sheet list

@@ -637,51 +637,10 @@ RangeRef Sheet::expandToMerged(RangeRef range) const {
     return range;
 }
 
-namespace {
-
-// Moves one span [first, last] for count lines inserted (count > 0) or deleted (count < 0)
-// at `at`; answers false when the span disappears.
-bool shiftSpan(int& first, int& last, int at, int count, int limit) {
-    if (count > 0) {
-        if (first >= at)
-            first += count;
-        if (last >= at)
-            last += count;
-        last = std::min(last, limit);
-        return first <= limit;
-    }
-    const int removed = -count;
-    const int end = at + removed - 1;
-    if (last < at)
-        return true;
-    if (first > end) {
-        first -= removed;
-        last -= removed;
-        return true;
-    }
-    const int newFirst = std::min(first, at);
-    const int newLast = last > end ? last - removed : at - 1;
-    first = newFirst;
-    last = newLast;
-    return newFirst <= newLast;
-}
-
-} // namespace
-
 void Sheet::shiftMerged(int at, int count, bool rows) {
     for (int i = merged_.size() - 1; i >= 0; --i) {
-        RangeRef& range = merged_[i];
-        int first = rows ? range.firstRow : range.firstColumn;
-        int last = rows ? range.lastRow : range.lastColumn;
-        if (!shiftSpan(first, last, at, count, rows ? kLastRow : kLastColumn)) {
+        if (!shiftRange(merged_[i], rows, at, count))
             merged_.removeAt(i);
-        } else if (rows) {
-            range.firstRow = static_cast<std::uint16_t>(first);
-            range.lastRow = static_cast<std::uint16_t>(last);
-        } else {
-            range.firstColumn = static_cast<std::int16_t>(first);
-            range.lastColumn = static_cast<std::int16_t>(last);
-        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "formula_store.h"
 #include "growable_array.h"
+#include "validation.h"
 #include "value.h"
 
 #include <array>
@@ -228,6 +229,10 @@ public:
     void shiftMergedRows(int at, int count);
     void shiftMergedColumns(int at, int count);
 
+    // Data-validation rules and the ranges they cover.
+    ValidationList& validations() { return validations_; }
+    const ValidationList& validations() const { return validations_; }
+
 private:
     Row* rowRecord(int row) const;
     void store(int column, int row, const Cell& cell, bool releaseAndRegister);
@@ -251,6 +256,7 @@ private:
     GrowableArray<ColumnRecord> columns_;
     bool protected_ = false;
     GrowableArray<RangeRef> merged_;
+    ValidationList validations_;
     std::uint16_t defaultRowHeight_ = kInitialDefaultRowHeight;
     bool customDefaultRowHeight_ = false;
     SheetVisibility visibility_ = SheetVisibility::Visible;

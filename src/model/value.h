@@ -157,6 +157,11 @@ inline constexpr int kColumnCount = 256;
 inline constexpr int kLastRow = kRowCount - 1;
 inline constexpr int kLastColumn = kColumnCount - 1;
 
+// Moves a range for rows (rows = true) or columns [at, at + count) inserted (count > 0) or
+// deleted (count < 0): a range after the band moves, one across it stretches or shrinks, one
+// pushed past the grid is cut to it. False when nothing of the range is left.
+bool shiftRange(RangeRef& range, bool rows, int at, int count);
+
 inline bool isValidCell(int column, int row) {
     return column >= 0 && column < kColumnCount && row >= 0 && row < kRowCount;
 }
