@@ -133,6 +133,23 @@ void recordCell(ProgramBuilder& program, const model::Sheet& sheet, int column, 
 // records, column records (when it spans whole columns) and merged ranges.
 void recordSnapshot(ProgramBuilder& program, const model::Workbook& book);
 
+// While a command first carries out its change, the operations it runs may append to its undo
+// program what they alter beyond the command's own snapshot (the formulas a deletion rewrites,
+// the cells a paste overwrites). The recording is on for the lifetime of this object; a redo
+// runs without one, as the undo program already holds what it needs.
+class UndoRecording {
+public:
+    explicit UndoRecording(ProgramBuilder& undo);
+    UndoRecording(const UndoRecording&) = delete;
+    UndoRecording& operator=(const UndoRecording&) = delete;
+    ~UndoRecording();
+
+private:
+    ProgramBuilder* previous_;
+};
+// The undo program being recorded now, or null.
+ProgramBuilder* undoRecorder();
+
 // ---- the history -------------------------------------------------------------------------------
 
 class History {
@@ -147,6 +164,10 @@ public:
     // step goes when there are more than ten.
     void registerStep(model::Workbook& book, Program redo, Program undo, std::u16string name,
                       bool run);
+    // Records a step whose undo program is finished only after its do program ran for the
+    // first time: the operations append to it what they change (see UndoRecording).
+    void registerRecordedStep(model::Workbook& book, Program redo, ProgramBuilder& undo,
+                              std::u16string name);
     // Take back the step below top, or do again the one at top; false when there is none or
     // its program failed. Either marks the workbook modified.
     bool undo(model::Workbook& book);

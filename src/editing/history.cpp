@@ -25,6 +25,18 @@ void History::registerStep(model::Workbook& book, Program redo, Program undo, st
     book.setModified(true);
 }
 
+void History::registerRecordedStep(model::Workbook& book, Program redo, ProgramBuilder& undo,
+                                   std::u16string name) {
+    if (redo.empty())
+        return;
+    {
+        const UndoRecording recording(undo);
+        runProgram(book, redo);
+    }
+    undo.call(kRecalculate);
+    registerStep(book, std::move(redo), undo.finish(), std::move(name), false);
+}
+
 bool History::undo(model::Workbook& book) {
     if (!canUndo())
         return false;
@@ -50,6 +62,8 @@ void History::clear() {
 
 namespace {
 
+ProgramBuilder* theUndoRecorder = nullptr;
+
 std::u16string label(std::u16string_view command, const std::u16string* name) {
     std::u16string text(command);
     if (name && !name->empty()) {
@@ -71,6 +85,17 @@ std::u16string History::redoLabel() const {
 
 bool History::runProgram(model::Workbook& book, const Program& program) {
     return formula::evaluator().runProgram(book, program.code());
+}
+
+UndoRecording::UndoRecording(ProgramBuilder& undo)
+    : previous_(std::exchange(theUndoRecorder, &undo)) {}
+
+UndoRecording::~UndoRecording() {
+    theUndoRecorder = previous_;
+}
+
+ProgramBuilder* undoRecorder() {
+    return theUndoRecorder;
 }
 
 History& history() {
