@@ -15,6 +15,7 @@ int runTasks(int argc, char** argv);
 int runConvert(int argc, char** argv);
 int runRun(int argc, char** argv);
 int runCheck(int argc, char** argv);
+int runEdit(int argc, char** argv);
 
 int usageError(const std::string& message);
 // Reports the pending error code's message and answers 1.

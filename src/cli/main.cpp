@@ -154,6 +154,32 @@ eval. SIGINT stops the running task.
   --password P       the password of FILE
 )",
             &vexa::cli::runCheck},
+    Command{"edit",
+            "(FILE|--new) [--answer TEXT]... [--log] [--save OUT [--password P]] "
+            "(SCRIPT | -e LINE...)",
+            R"(Runs an editing script against FILE, or a new workbook with --new: one command
+per line of SCRIPT (or per -e LINE), each carried out as the menu command would
+be and recorded as its own undo step. A command that leaves an error prints
+"error<TAB>CODE<TAB>MESSAGE" and the script goes on (status 1); a line that is
+no valid command stops the script (status 2). Words holding blanks are written
+in double quotes, a quote inside doubled; a line starting with # is a comment.
+Commands: sheet N|NAME; select RANGE [ACTIVE]; type REF TEXT; copy; cut;
+paste [contents formats validation skip results]; cliptext TEXT;
+insert rows|cols|right|down; delete rows|cols|left|up;
+clear all|contents|formats|validation;
+validate TYPE [op= f1= f2= list= style= alert= blank= dropdown= title= message=
+applyall]; undo [N]; redo [N];
+print history|selection|hidden|validation. The commands of sorting, filling,
+filtering, finding and outlines answer "not supported yet".
+Check the result with "vexa cells OUT --formulas".
+)",
+            R"(  --answer TEXT      the answer to the next dialog (yes/no, @cancel; repeatable)
+  --log              print every dialog as "host<TAB>KIND<TAB>..."
+  --save OUT         save the workbook to OUT afterwards, in the type of its extension
+  --password P       the password of FILE, and of OUT when it is a native file
+  -e LINE            one command line (repeatable) instead of a SCRIPT file
+)",
+            &vexa::cli::runEdit},
 };
 
 constexpr std::string_view kExitStatus =

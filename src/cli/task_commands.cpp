@@ -373,30 +373,6 @@ int applySetUp(model::Workbook& book, const RunArguments& arguments) {
     return 0;
 }
 
-// The workbook of FILE, or a new one with Sheet1 and the default tasks.
-class RunWorkbook {
-public:
-    explicit RunWorkbook(const RunArguments& arguments) {
-        if (arguments.file) {
-            opened_ = std::make_unique<OpenedWorkbook>(*arguments.file, arguments.password);
-            return;
-        }
-        tasks::createNewWorkbook();
-    }
-    RunWorkbook(const RunWorkbook&) = delete;
-    RunWorkbook& operator=(const RunWorkbook&) = delete;
-    ~RunWorkbook() {
-        if (!opened_)
-            model::destroyCurrentWorkbook();
-    }
-    bool ok() const { return !opened_ || opened_->ok(); }
-    const std::string& problem() const { return opened_->problem(); }
-    model::Workbook& workbook() { return *model::currentWorkbook(); }
-
-private:
-    std::unique_ptr<OpenedWorkbook> opened_;
-};
-
 // The host calls of the transcript, each as its line.
 void printCalls(platform::HeadlessHost& host) {
     for (const std::string& line : host.transcript)
@@ -522,7 +498,7 @@ int runRun(int argc, char** argv) {
         pinned.emplace(*arguments.clock);
         platform::setClock(&*pinned);
     }
-    RunWorkbook workbook(arguments);
+    CommandWorkbook workbook(arguments.file, arguments.password);
     if (!workbook.ok())
         return failure(workbook.problem());
     model::Workbook& book = workbook.workbook();
@@ -561,7 +537,7 @@ int runCheck(int argc, char** argv) {
         return status;
     if (arguments.checked.empty())
         return usageError("name the tasks to check");
-    RunWorkbook workbook(arguments);
+    CommandWorkbook workbook(arguments.file, arguments.password);
     if (!workbook.ok())
         return failure(workbook.problem());
     model::Workbook& book = workbook.workbook();

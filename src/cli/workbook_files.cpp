@@ -7,6 +7,7 @@
 #include "formula/recalc.h"
 #include "io/io.h"
 #include "native/native.h"
+#include "tasks/task_list.h"
 
 #include <array>
 #include <cstdint>
@@ -49,6 +50,19 @@ OpenedWorkbook::OpenedWorkbook(const std::string& path,
         warning(text);
     if (report.needsRecalculation)
         recalculate();
+}
+
+CommandWorkbook::CommandWorkbook(const std::optional<std::string>& file,
+                                 const std::optional<std::string>& password) {
+    if (file)
+        opened_ = std::make_unique<OpenedWorkbook>(*file, password);
+    else
+        tasks::createNewWorkbook();
+}
+
+CommandWorkbook::~CommandWorkbook() {
+    if (!opened_)
+        model::destroyCurrentWorkbook();
 }
 
 // What the reader told the user while the file opened (a newer version, a renamed sheet).

@@ -4,6 +4,7 @@
 #include "model/model.h"
 #include "platform/platform.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,24 @@ private:
     platform::DocumentLock lock_;
     bool ok_ = false;
     std::string problem_;
+};
+
+// The workbook of FILE, or for none a new one with Sheet1 and the default tasks, as the
+// commands that change a workbook start from.
+class CommandWorkbook {
+public:
+    CommandWorkbook(const std::optional<std::string>& file,
+                    const std::optional<std::string>& password);
+    CommandWorkbook(const CommandWorkbook&) = delete;
+    CommandWorkbook& operator=(const CommandWorkbook&) = delete;
+    ~CommandWorkbook();
+
+    bool ok() const { return !opened_ || opened_->ok(); }
+    const std::string& problem() const { return opened_->problem(); }
+    model::Workbook& workbook() const { return *model::currentWorkbook(); }
+
+private:
+    std::unique_ptr<OpenedWorkbook> opened_;
 };
 
 const char* fileTypeName(model::FileType type);

@@ -174,6 +174,10 @@ public:
     bool redo(model::Workbook& book);
     void clear();
 
+    // The name of a step, counted from the oldest kept.
+    const std::u16string& stepName(int index) const {
+        return steps_[static_cast<std::size_t>(index)].name;
+    }
     bool canUndo() const { return top_ > 0; }
     bool canRedo() const { return top_ < stepCount(); }
     // "Undo" or "Redo", followed by a blank and the name of the step they would take.

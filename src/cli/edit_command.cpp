@@ -1,0 +1,450 @@
+// `vexa edit`: an editing script run against a workbook, each command as the menus would run
+// it, each its own undo step. Its output lines are read by tests and scripts.
+
+#include "cli.h"
+#include "workbook_files.h"
+
+#include "editing/editing.h"
+#include "formula/cell_entry.h"
+#include "formula/reference.h"
+
+#include <charconv>
+#include <iostream>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vexa::cli {
+namespace {
+
+using model::utf16FromUtf8;
+using model::utf8FromUtf16;
+using Words = std::span<const std::string>;
+
+struct EditArguments {
+    std::optional<std::string> file; // none for --new
+    std::optional<std::string> password;
+    std::optional<std::string> save;
+    std::vector<std::string> answers;
+    bool log = false;
+    std::optional<std::string> script;
+    std::vector<std::string> lines; // from -e
+};
+
+int parseArguments(int argc, char** argv, EditArguments& out) {
+    bool haveWorkbook = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const auto value = [&](std::string& into) {
+            if (i + 1 >= argc)
+                return false;
+            into = argv[++i];
+            return true;
+        };
+        if (const std::optional<int> status = passwordOption(argc, argv, i, out.password)) {
+            if (*status != 0)
+                return *status;
+            continue;
+        }
+        std::string text;
+        if (argument == "--new" && !haveWorkbook) {
+            haveWorkbook = true;
+        } else if (argument == "--answer") {
+            if (!value(text))
+                return usageError("--answer needs a text");
+            out.answers.push_back(text);
+        } else if (argument == "--log") {
+            out.log = true;
+        } else if (argument == "--save") {
+            if (!value(text))
+                return usageError("--save needs a file");
+            out.save = text;
+        } else if (argument == "-e") {
+            if (!value(text))
+                return usageError("-e needs a command line");
+            out.lines.push_back(text);
+        } else if (argument.starts_with("-") && argument != "-") {
+            return usageError("unknown option " + argument);
+        } else if (!haveWorkbook) {
+            out.file = argument;
+            haveWorkbook = true;
+        } else if (!out.script) {
+            out.script = argument;
+        } else {
+            return usageError("unexpected argument " + argument);
+        }
+    }
+    if (!haveWorkbook)
+        return usageError("a FILE or --new is needed");
+    if (out.script.has_value() == !out.lines.empty())
+        return usageError("give either a SCRIPT file or -e LINE commands");
+    if (const int status = checkPassword(out.password, out.save.has_value()))
+        return status;
+    return 0;
+}
+
+// The words of a command line: blanks separate them; a word in double quotes may hold blanks,
+// a quote inside it doubled. None when a quote is left open.
+std::optional<std::vector<std::string>> splitWords(std::string_view line) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (true) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+            ++at;
+        if (at >= line.size())
+            return words;
+        std::string word;
+        bool quoted = false;
+        for (; at < line.size(); ++at) {
+            const char c = line[at];
+            if (c == '"' && quoted && at + 1 < line.size() && line[at + 1] == '"') {
+                word += '"';
+                ++at;
+            } else if (c == '"') {
+                quoted = !quoted;
+            } else if (!quoted && (c == ' ' || c == '\t')) {
+                break;
+            } else {
+                word += c;
+            }
+        }
+        if (quoted)
+            return std::nullopt;
+        words.push_back(std::move(word));
+    }
+}
+
+std::string cellName(int column, int row) {
+    return utf8FromUtf16(formula::columnLetters(column)) + std::to_string(row + 1);
+}
+
+std::string rangeName(const model::RangeRef& range) {
+    std::string name = cellName(range.firstColumn, range.firstRow);
+    if (range.lastColumn != range.firstColumn || range.lastRow != range.firstRow)
+        name += ":" + cellName(range.lastColumn, range.lastRow);
+    return name;
+}
+
+std::optional<formula::CellPosition> parseCell(std::string_view text) {
+    return formula::parseCellName(utf16FromUtf8(text));
+}
+
+// "A1" or "A1:C4", either corner first.
+std::optional<model::RangeRef> parseRange(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    const auto first = parseCell(text.substr(0, colon));
+    const auto last = colon == std::string_view::npos ? first : parseCell(text.substr(colon + 1));
+    if (!first || !last)
+        return std::nullopt;
+    return model::RangeRef{static_cast<std::uint16_t>(std::min(first->row, last->row)),
+                           static_cast<std::int16_t>(std::min(first->column, last->column)),
+                           static_cast<std::uint16_t>(std::max(first->row, last->row)),
+                           static_cast<std::int16_t>(std::max(first->column, last->column))};
+}
+
+std::optional<int> parseCount(std::string_view text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+// What became of one command line.
+enum class Outcome {
+    Done,         // errors it left are printed from the pending code
+    Usage,        // the line is not a valid command: the script stops
+    Failed,       // the command could not be carried out, for a reason no error code names
+    NotSupported, // a command this build does not carry out yet
+};
+
+class Editor {
+public:
+    Editor(model::Workbook& book, platform::HeadlessHost& host) : book_(book), host_(host) {}
+
+    model::Workbook& book() { return book_; }
+    platform::HeadlessHost& host() { return host_; }
+    model::Sheet& sheet() { return *book_.activeSheet(); }
+    // Why the last line was refused, or failed.
+    std::string reason;
+
+    Outcome refuse(std::string why) {
+        reason = std::move(why);
+        return Outcome::Usage;
+    }
+    Outcome fail(std::string why) {
+        reason = std::move(why);
+        return Outcome::Failed;
+    }
+
+private:
+    model::Workbook& book_;
+    platform::HeadlessHost& host_;
+};
+
+// ---- commands ----------------------------------------------------------------------------------
+
+Outcome selectSheet(Editor& editor, Words words) {
+    if (words.size() != 1)
+        return editor.refuse("sheet takes one sheet number or name");
+    model::Workbook& book = editor.book();
+    int index = book.findSheet(utf16FromUtf8(words[0]));
+    if (index < 0) {
+        const std::optional<int> number = parseCount(words[0]);
+        if (!number || *number < 1 || *number > book.sheetCount())
+            return editor.refuse("no sheet " + words[0]);
+        index = *number - 1;
+    }
+    book.activateSheet(index);
+    return Outcome::Done;
+}
+
+Outcome selectRange(Editor& editor, Words words) {
+    if (words.empty() || words.size() > 2)
+        return editor.refuse("select takes a RANGE and an optional ACTIVE cell");
+    const std::optional<model::RangeRef> range = parseRange(words[0]);
+    if (!range)
+        return editor.refuse("no range " + words[0]);
+    formula::CellPosition active{range->firstColumn, range->firstRow};
+    if (words.size() == 2) {
+        const auto cell = parseCell(words[1]);
+        if (!cell || !range->contains(cell->column, cell->row))
+            return editor.refuse("the active cell " + words[1] + " is not inside " + words[0]);
+        active = *cell;
+    }
+    model::SheetView& view = editor.sheet().view();
+    view.selection = *range;
+    view.activeColumn = static_cast<std::int16_t>(active.column);
+    view.activeRow = static_cast<std::uint16_t>(active.row);
+    return Outcome::Done;
+}
+
+Outcome typeText(Editor& editor, Words words) {
+    if (words.size() != 2)
+        return editor.refuse("type takes a cell and a text (in quotes when it holds blanks)");
+    const auto cell = parseCell(words[0]);
+    if (!cell)
+        return editor.refuse("no cell " + words[0]);
+    editing::typeIntoCell(editor.book(), editor.sheet().index(), cell->column, cell->row,
+                          utf16FromUtf8(words[1]));
+    return Outcome::Done;
+}
+
+// undo [N] and redo [N]: N steps, one by default; asking for more than there are is an error.
+Outcome stepHistory(Editor& editor, Words words, bool undo) {
+    if (words.size() > 1)
+        return editor.refuse("undo and redo take an optional count");
+    const std::optional<int> count = words.empty() ? 1 : parseCount(words[0]);
+    if (!count)
+        return editor.refuse("no count " + words[0]);
+    editing::History& history = editing::history();
+    for (int i = 0; i < *count; ++i) {
+        const bool possible = undo ? history.canUndo() : history.canRedo();
+        if (!possible)
+            return editor.fail(undo ? "nothing to undo" : "nothing to redo");
+        undo ? history.undo(editor.book()) : history.redo(editor.book());
+    }
+    return Outcome::Done;
+}
+
+Outcome undoSteps(Editor& editor, Words words) {
+    return stepHistory(editor, words, true);
+}
+
+Outcome redoSteps(Editor& editor, Words words) {
+    return stepHistory(editor, words, false);
+}
+
+void printHistory() {
+    const editing::History& history = editing::history();
+    for (int i = history.top() - 1; i >= 0; --i)
+        std::cout << "history\tundo\t" << model::escapedText(utf8FromUtf16(history.stepName(i)))
+                  << '\n';
+    for (int i = history.top(); i < history.stepCount(); ++i)
+        std::cout << "history\tredo\t" << model::escapedText(utf8FromUtf16(history.stepName(i)))
+                  << '\n';
+}
+
+void printSelection(Editor& editor) {
+    const model::Sheet& sheet = editor.sheet();
+    const model::SheetView& view = sheet.view();
+    std::cout << "selection\t" << model::escapedText(utf8FromUtf16(sheet.name())) << '!'
+              << rangeName(view.selection) << '\t' << cellName(view.activeColumn, view.activeRow)
+              << '\n';
+}
+
+void printHidden(Editor& editor) {
+    const model::Sheet& sheet = editor.sheet();
+    const auto list = [](int count, auto hidden) {
+        std::string numbers;
+        for (int i = 0; i < count; ++i) {
+            if (hidden(i))
+                numbers += (numbers.empty() ? "" : ",") + std::to_string(i + 1);
+        }
+        return numbers;
+    };
+    std::cout << "hidden\trows\t"
+              << list(sheet.lastRowIndex() + 1, [&](int row) { return sheet.isRowHidden(row); })
+              << '\n';
+    std::cout << "hidden\tcols\t"
+              << list(model::kColumnCount, [&](int column) { return sheet.isColumnHidden(column); })
+              << '\n';
+}
+
+Outcome print(Editor& editor, Words words) {
+    if (words.size() != 1)
+        return editor.refuse("print takes one of history, selection, hidden, filter, validation, "
+                             "outline");
+    const std::string& what = words[0];
+    if (what == "history")
+        printHistory();
+    else if (what == "selection")
+        printSelection(editor);
+    else if (what == "hidden")
+        printHidden(editor);
+    else if (what == "filter" || what == "validation" || what == "outline")
+        return Outcome::NotSupported;
+    else
+        return editor.refuse("print cannot show " + what);
+    return Outcome::Done;
+}
+
+Outcome notSupported(Editor&, Words) {
+    return Outcome::NotSupported;
+}
+
+struct EditCommand {
+    std::string_view name;
+    Outcome (*run)(Editor& editor, Words words);
+};
+
+constexpr EditCommand kEditCommands[] = {
+    {"sheet", selectSheet},     {"select", selectRange},    {"type", typeText},
+    {"undo", undoSteps},        {"redo", redoSteps},        {"print", print},
+    {"sort", notSupported},     {"fill", notSupported},     {"series", notSupported},
+    {"autofill", notSupported}, {"copy", notSupported},     {"cut", notSupported},
+    {"paste", notSupported},    {"cliptext", notSupported}, {"insert", notSupported},
+    {"delete", notSupported},   {"clear", notSupported},    {"validate", notSupported},
+    {"filter", notSupported},   {"find", notSupported},     {"findnext", notSupported},
+    {"replace", notSupported},  {"goto", notSupported},     {"group", notSupported},
+    {"ungroup", notSupported},  {"outline", notSupported},  {"levels", notSupported},
+    {"detail", notSupported},   {"freeze", notSupported},   {"cmd", notSupported},
+    {"enabled", notSupported},
+};
+
+const EditCommand* editCommand(std::string_view name) {
+    for (const EditCommand& command : kEditCommands) {
+        if (command.name == name)
+            return &command;
+    }
+    return nullptr;
+}
+
+void printHostCalls(platform::HeadlessHost& host, bool log) {
+    if (log) {
+        for (const std::string& line : host.transcript)
+            std::cout << "host\t" << line << '\n';
+    }
+    host.transcript.clear();
+    host.calls.clear();
+}
+
+void printError(model::ErrorCode code) {
+    std::cout << "error\t" << static_cast<int>(code) << '\t'
+              << model::escapedText(model::errorText(code)) << '\n';
+}
+
+// Runs the lines in order; the exit status: 1 when a command left an error, 2 for a line
+// that is no valid command (the script stops there).
+int runLines(Editor& editor, const std::vector<std::string>& lines, bool log) {
+    int status = 0;
+    for (std::size_t number = 1; number <= lines.size(); ++number) {
+        const std::string& line = lines[number - 1];
+        const std::optional<std::vector<std::string>> words = splitWords(line);
+        const std::string where = "line " + std::to_string(number) + ": ";
+        if (!words)
+            return usageError(where + "a quote is not closed");
+        if (words->empty() || words->front().starts_with('#'))
+            continue;
+        const EditCommand* command = editCommand(words->front());
+        if (!command)
+            return usageError(where + "unknown command " + words->front());
+        model::clearError();
+        const Outcome outcome = command->run(editor, Words(*words).subspan(1));
+        printHostCalls(editor.host(), log);
+        if (outcome == Outcome::Usage)
+            return usageError(where + editor.reason);
+        if (outcome == Outcome::NotSupported || outcome == Outcome::Failed) {
+            const std::string reason =
+                outcome == Outcome::Failed ? editor.reason : words->front() + ": not supported yet";
+            std::cout << "error\t0\t" << model::escapedText(reason) << '\n';
+            status = 1;
+        } else if (model::errorPending()) {
+            printError(model::currentError());
+            status = 1;
+        }
+        model::clearError();
+    }
+    return status;
+}
+
+std::optional<std::vector<std::string>> scriptLines(const EditArguments& arguments, int& status) {
+    if (!arguments.script)
+        return arguments.lines;
+    std::string bytes;
+    std::string problem;
+    if (!readInputFile(*arguments.script, bytes, problem)) {
+        status = failure(problem);
+        return std::nullopt;
+    }
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < bytes.size();) {
+        const std::size_t end = std::min(bytes.find('\n', start), bytes.size());
+        std::string line = bytes.substr(start, end - start);
+        if (line.ends_with('\r'))
+            line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Exit status when the scripted answers ran out or were left over.
+constexpr int kAnswersMismatchStatus = 3;
+
+} // namespace
+
+int runEdit(int argc, char** argv) {
+    EditArguments arguments;
+    if (const int status = parseArguments(argc, argv, arguments))
+        return status;
+    int status = 0;
+    const std::optional<std::vector<std::string>> lines = scriptLines(arguments, status);
+    if (!lines)
+        return status;
+    CommandWorkbook workbook(arguments.file, arguments.password);
+    if (!workbook.ok())
+        return failure(workbook.problem());
+    platform::HeadlessHost host;
+    for (const std::string& answer : arguments.answers)
+        host.answers.push_back(utf16FromUtf8(answer));
+    platform::setHost(&host);
+    editing::clearHistory();
+    Editor editor(workbook.workbook(), host);
+    status = runLines(editor, *lines, arguments.log);
+    platform::setHost(nullptr);
+    if (status != 2 && (host.answersRanOut || !host.answers.empty()))
+        status = std::max(status, kAnswersMismatchStatus);
+    if (arguments.save && status != 2) {
+        const std::optional<model::FileType> type = outputType(*arguments.save, std::nullopt);
+        if (const int saved =
+                saveWorkbookFile(workbook.workbook(), *arguments.save, *type, arguments.password))
+            status = std::max(status, saved);
+    }
+    editing::clearHistory();
+    return finishOutput(status);
+}
+
+} // namespace vexa::cli
