@@ -431,7 +431,6 @@ int runEdit(int argc, char** argv) {
     for (const std::string& answer : arguments.answers)
         host.answers.push_back(utf16FromUtf8(answer));
     platform::setHost(&host);
-    editing::clearHistory();
     Editor editor(workbook.workbook(), host);
     status = runLines(editor, *lines, arguments.log);
     platform::setHost(nullptr);
@@ -443,7 +442,6 @@ int runEdit(int argc, char** argv) {
                 saveWorkbookFile(workbook.workbook(), *arguments.save, *type, arguments.password))
             status = std::max(status, saved);
     }
-    editing::clearHistory();
     return finishOutput(status);
 }
 

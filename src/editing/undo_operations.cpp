@@ -132,6 +132,7 @@ void unmergeSelection(Evaluator& e) {
 } // namespace
 
 void installUndoOperations() {
+    model::setEditingResetHook(&clearHistory);
     formula::setFunctionHandler(kStoreCell, storeCell);
     formula::setFunctionHandler(kActivateSheet, activateSheet);
     formula::setFunctionHandler(kRestoreRow, restoreRow);

@@ -11,6 +11,13 @@ namespace vexa::model {
 namespace {
 
 SheetDeletionFixup sheetDeletionFixup = nullptr;
+EditingResetHook editingResetHook = nullptr;
+
+void resetEditing() {
+    if (editingResetHook)
+        editingResetHook();
+}
+
 Workbook* current = nullptr;
 
 } // namespace
@@ -64,8 +71,9 @@ std::u16string Workbook::defaultSheetName() {
 }
 
 int Workbook::addSheet(std::u16string_view requested) {
-    std::u16string name = requested.empty() ? defaultSheetName()
-                                            : std::u16string(requested.substr(0, kMaxSheetNameLength));
+    std::u16string name = requested.empty()
+                              ? defaultSheetName()
+                              : std::u16string(requested.substr(0, kMaxSheetNameLength));
     if (findSheet(name) >= 0) {
         setError(ErrorCode::SheetNameExists);
         return -1;
@@ -132,6 +140,7 @@ bool Workbook::deleteSheet(int index) {
     const bool visible = sheets_[index]->visibility() == SheetVisibility::Visible;
     if (sheetCount() < 2 || (visible && visibleSheetCount() < 2))
         return false;
+    resetEditing();
     destroyObject(sheets_[index]);
     sheets_.removeAt(index);
     chain_.noteStructureChanged();
@@ -371,9 +380,16 @@ void Workbook::setModified(bool on) {
     changedMarker_ = true;
 }
 
-Workbook* currentWorkbook() { return current; }
+Workbook* currentWorkbook() {
+    return current;
+}
+
+void setEditingResetHook(EditingResetHook hook) {
+    editingResetHook = hook;
+}
 
 void destroyCurrentWorkbook() {
+    resetEditing();
     delete current;
     current = nullptr;
     stringPool().destroy();

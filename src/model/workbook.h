@@ -243,6 +243,12 @@ private:
     RecalcChain chain_;
 };
 
+// Called before the workbook is replaced or one of its sheets deleted: what was recorded to
+// replay later (the undo history, a pending cut) no longer fits the workbook and holds pool
+// references that must go before the pools are emptied. The editing layer installs it.
+using EditingResetHook = void (*)();
+void setEditingResetHook(EditingResetHook hook);
+
 // The current workbook of the application. Replacing it destroys the old one and empties
 // both pools.
 Workbook* currentWorkbook();

@@ -122,5 +122,19 @@ TEST_F(History, FreeingStepsReleasesTheirTextsAndFormulaRecords) {
     EXPECT_EQ(model::formulaStore().liveCount(), 0);
 }
 
+// The steps hold references into the pools, which a new workbook empties: they must go first,
+// and so must steps recorded against a sheet that no longer exists.
+TEST_F(History, ReplacingTheWorkbookOrDeletingASheetClearsTheHistory) {
+    type("A1", "words", 1);
+    ASSERT_EQ(history().stepCount(), 1);
+    ASSERT_TRUE(book->deleteSheet(1));
+    EXPECT_EQ(history().stepCount(), 0);
+    type("A1", "=\"more\"&\"words\"");
+    ASSERT_EQ(history().stepCount(), 1);
+    book = &model::createWorkbook(1);
+    EXPECT_EQ(history().stepCount(), 0);
+    EXPECT_EQ(model::formulaStore().liveCount(), 0);
+}
+
 } // namespace
 } // namespace vexa::editing
