@@ -57,6 +57,8 @@ public:
     void pushRange(const model::RangeRef& range);
     // Calls an undo operation with the entry's fewest arguments as its count.
     void call(int operation);
+    // The same with a count of its own, for operations that take a list.
+    void call(int operation, int argumentCount);
 
     Program finish();
 
@@ -130,7 +132,7 @@ void recordSelect(ProgramBuilder& program, const model::Workbook& book,
 void recordCell(ProgramBuilder& program, const model::Sheet& sheet, int column, int row,
                 const model::Cell& cell);
 // Writes what restores the active sheet's selection to its present state: its cells, row
-// records, column records (when it spans whole columns) and merged ranges.
+// records, column records (when it spans whole columns), merged ranges and validation rules.
 void recordSnapshot(ProgramBuilder& program, const model::Workbook& book);
 
 // While a command first carries out its change, the operations it runs may append to its undo
@@ -204,8 +206,11 @@ void clearHistory();
 
 // Types the text into a cell as one undoable step "Typing in <cell>", reading it as cell entry
 // does: the sheet becomes active and the cell selected, as the step's programs leave them.
-// False, recording nothing, when the text does not compile or memory runs out (the code is
-// pending). Text that wraps does not refit the row heights yet.
+// A cell under a validation rule is checked before anything is stored, even when the text is
+// what the cell already shows. False, recording nothing, when the text does not compile or
+// memory runs out (the code is pending), or when the rule refused the value (no code pending:
+// the alert told the user; the cell stays selected, as the edit line keeps the text). Text
+// that wraps does not refit the row heights yet.
 bool typeIntoCell(model::Workbook& book, int sheet, int column, int row, std::u16string_view text);
 
 } // namespace vexa::editing

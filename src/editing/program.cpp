@@ -71,7 +71,11 @@ void ProgramBuilder::pushRange(const model::RangeRef& range) {
 }
 
 void ProgramBuilder::call(int operation) {
-    const auto count = formula::functionEntry(operation).minArgs;
+    call(operation, formula::functionEntry(operation).minArgs);
+}
+
+void ProgramBuilder::call(int operation, int argumentCount) {
+    const auto count = static_cast<std::uint8_t>(argumentCount);
     write([&] { code_.emit(formula::Opcode::Call, static_cast<std::uint16_t>(operation), count); });
 }
 

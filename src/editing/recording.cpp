@@ -1,5 +1,9 @@
 #include "editing.h"
 
+#include "validation.h"
+
+#include <algorithm>
+
 namespace vexa::editing {
 namespace {
 
@@ -15,6 +19,27 @@ void recordMergedWithin(ProgramBuilder& program, const model::Sheet& sheet,
         program.pushRange(merged);
         program.call(kMergeRectangle);
     }
+}
+
+// Each rule's part inside the range goes back at the rule's place in the list; joining then
+// makes whole again the entries that the clearing cut around the range.
+void recordValidationsMeeting(ProgramBuilder& program, const model::Sheet& sheet,
+                              const model::RangeRef& range) {
+    const model::ValidationList& list = sheet.validations();
+    bool met = false;
+    for (int i = 0; i < list.size(); ++i) {
+        const model::RangeRef& covered = list[i].range;
+        if (!covered.intersects(range))
+            continue;
+        const model::RangeRef inside{std::max(covered.firstRow, range.firstRow),
+                                     std::max(covered.firstColumn, range.firstColumn),
+                                     std::min(covered.lastRow, range.lastRow),
+                                     std::min(covered.lastColumn, range.lastColumn)};
+        recordAddValidation(program, i, inside, *list[i].rule);
+        met = true;
+    }
+    if (met)
+        program.call(kCompactValidation);
 }
 
 void recordRows(ProgramBuilder& program, const model::Sheet& sheet, const model::RangeRef& range) {
@@ -82,7 +107,7 @@ void recordSnapshot(ProgramBuilder& program, const model::Workbook& book) {
     program.call(kClearSelection);
     program.call(kUnmergeSelection);
     recordMergedWithin(program, sheet, range);
-    // Validation rules are not kept by the sheets yet; their records join here when they are.
+    recordValidationsMeeting(program, sheet, range);
     recordRows(program, sheet, range);
     if (spansWholeColumns(range))
         recordColumns(program, sheet, range);

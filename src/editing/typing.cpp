@@ -1,5 +1,7 @@
 #include "editing.h"
 
+#include "validation.h"
+
 #include "formula/cell_entry.h"
 #include "formula/reference.h"
 
@@ -26,6 +28,14 @@ Program typingProgram(const model::Workbook& book, int column, int row, const mo
     return program.finish();
 }
 
+void selectCell(model::Sheet& sheet, int column, int row) {
+    const auto cellRow = static_cast<std::uint16_t>(row);
+    const auto cellColumn = static_cast<std::int16_t>(column);
+    sheet.view().selection = model::RangeRef{cellRow, cellColumn, cellRow, cellColumn};
+    sheet.view().activeRow = cellRow;
+    sheet.view().activeColumn = cellColumn;
+}
+
 } // namespace
 
 bool typeIntoCell(model::Workbook& book, int sheetIndex, int column, int row,
@@ -33,9 +43,15 @@ bool typeIntoCell(model::Workbook& book, int sheetIndex, int column, int row,
     formula::PreparedEntry entry = formula::prepareEntry(book, sheetIndex, column, row, text);
     if (!entry.result.ok)
         return false;
-    // The programs are recorded on the sheet typed into, as the user sees it active.
+    // The programs are recorded on the sheet typed into, as the user sees it active; the
+    // cell is active while its value is checked, as its rule's formulas count from there.
     book.activateSheet(sheetIndex);
-    const model::Sheet& sheet = book.sheet(sheetIndex);
+    model::Sheet& sheet = book.sheet(sheetIndex);
+    selectCell(sheet, column, row);
+    if (!validateEntry(book, row, column, entry.value)) {
+        model::releaseValue(entry.value, nullptr);
+        return false;
+    }
     const model::Cell typed{entry.value, entry.style};
     Program redo = typingProgram(book, column, row, typed);
     model::releaseValue(entry.value, nullptr); // the do program holds its own copy

@@ -1,5 +1,7 @@
 #include "editing.h"
 
+#include "validation.h"
+
 #include "formula/evaluator.h"
 #include "formula/recalc.h"
 
@@ -96,13 +98,17 @@ void unmergeMeeting(model::Sheet& sheet, const model::RangeRef& range) {
     }
 }
 
-// 221: the selection loses its merged areas, cell formats and contents.
+// 221: the selection loses its merged areas, validation, cell formats and contents.
 void clearSelection(Evaluator& e) {
     model::Sheet* sheet = activeSheet(e);
     if (!sheet)
         return;
     const model::RangeRef range = sheet->view().selection;
     unmergeMeeting(*sheet, range);
+    model::answerOutOfMemory(false, [&] {
+        sheet->validations().cut(range);
+        return true;
+    });
     for (int row = sheet->nextRow(range.firstRow - 1); row <= range.lastRow;
          row = sheet->nextRow(row)) {
         for (int column = sheet->nextUsed(row, range.firstColumn - 1); column <= range.lastColumn;
@@ -142,6 +148,7 @@ void installUndoOperations() {
     formula::setFunctionHandler(kRecalculate, recalculate);
     formula::setFunctionHandler(kMergeRectangle, mergeRectangle);
     formula::setFunctionHandler(kUnmergeSelection, unmergeSelection);
+    installValidationOperations();
 }
 
 } // namespace vexa::editing

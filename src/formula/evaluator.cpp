@@ -68,6 +68,12 @@ std::int32_t visibleText(std::int32_t handle) {
 
 } // namespace
 
+Reference referenceOfValue(const CellValue& value, int originSheet) {
+    Reference reference = referenceOf(value, originSheet);
+    reference.range = ordered(reference.range);
+    return reference;
+}
+
 void setFunctionHandler(int index, FunctionHandler handler) {
     handlers[static_cast<std::size_t>(index)] = handler;
 }

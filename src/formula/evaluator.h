@@ -56,6 +56,10 @@ struct Reference {
     model::RangeRef range;
 };
 
+// The reference a reference value of the stack stands for, its corners ordered; an
+// unqualified one lies on the origin sheet.
+Reference referenceOfValue(const model::CellValue& value, int originSheet);
+
 // Visits the non-empty cells of a reference: sheet by sheet, rows from the top, left to right
 // within a row. A formula cell gives its last computed value; a linked workbook's cell the
 // value its file held, and nothing where it held none.

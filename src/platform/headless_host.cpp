@@ -121,6 +121,28 @@ bool HeadlessHost::askYesNo(std::u16string_view text) {
     return yes;
 }
 
+// One line: alert, the style, caption, text and the button chosen.
+bool HeadlessHost::showAlert(AlertStyle style, std::u16string_view caption,
+                             std::u16string_view text) {
+    calls.push_back(
+        Call{"alert", std::u16string(text), MessageKind::Warning, style, std::u16string(caption)});
+    bool accepted = false;
+    std::string line = "alert\tstop";
+    const char* button = "ok";
+    if (style == AlertStyle::Warning) {
+        accepted = nextAnswer() == u"yes";
+        line = "alert\twarning";
+        button = accepted ? "yes" : "no";
+    } else if (style == AlertStyle::Information) {
+        const std::optional<std::u16string> answer = nextAnswer();
+        accepted = answer == u"ok" || answer == u"yes";
+        line = "alert\tinfo";
+        button = accepted ? "ok" : "cancel";
+    }
+    record(line + '\t' + field(caption) + '\t' + field(text) + '\t' + button);
+    return accepted;
+}
+
 std::optional<std::u16string> HeadlessHost::askText(std::u16string_view title,
                                                     std::u16string_view initial) {
     std::optional<std::u16string> answer = nextAnswer();

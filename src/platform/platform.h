@@ -21,6 +21,10 @@ namespace vexa::platform {
 
 enum class MessageKind : std::uint8_t { Information, Question, Warning };
 
+// The icon and buttons of an alert box: Stop has an OK button, Warning asks Yes or No,
+// Information offers OK and Cancel.
+enum class AlertStyle : std::uint8_t { Stop, Warning, Information };
+
 // How an attempt to start another program ended.
 enum class StartResult : std::uint8_t { Started, NotStarted, Failed };
 
@@ -35,6 +39,9 @@ public:
                                                       std::u16string_view prompt) = 0;
     // A question box with Yes and No; true for Yes.
     virtual bool askYesNo(std::u16string_view text) = 0;
+    // An alert box with its own caption; true for Yes or OK (a Stop box answers false).
+    virtual bool showAlert(AlertStyle style, std::u16string_view caption,
+                           std::u16string_view text) = 0;
     // An input dialog with a title and an edit field starting with the initial text; none
     // when cancelled.
     virtual std::optional<std::u16string> askText(std::u16string_view title,
@@ -83,9 +90,11 @@ public:
 class HeadlessHost final : public Host {
 public:
     struct Call {
-        std::string operation;                       // "message" or "password"
+        std::string operation;                       // "message", "password" or "alert"
         std::u16string text;                         // the message, or the prompt
         MessageKind kind = MessageKind::Information; // of a message
+        AlertStyle style = AlertStyle::Stop;         // of an alert
+        std::u16string caption{};                    // of an alert
     };
 
     void showMessage(MessageKind kind, std::u16string_view text) override;
@@ -93,6 +102,9 @@ public:
     std::optional<std::u16string> askPassword(std::u16string_view title,
                                               std::u16string_view prompt) override;
     bool askYesNo(std::u16string_view text) override;
+    // A Stop box takes no answer; Warning accepts "yes", Information "ok" or "yes".
+    bool showAlert(AlertStyle style, std::u16string_view caption,
+                   std::u16string_view text) override;
     std::optional<std::u16string> askText(std::u16string_view title,
                                           std::u16string_view initial) override;
     std::optional<int> chooseFromList(std::u16string_view title,
