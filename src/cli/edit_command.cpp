@@ -5,7 +5,9 @@
 #include "workbook_files.h"
 
 #include "editing/editing.h"
+#include "editing/validation.h"
 #include "formula/cell_entry.h"
+#include "formula/printer.h"
 #include "formula/reference.h"
 
 #include <charconv>
@@ -293,6 +295,145 @@ void printHidden(Editor& editor) {
               << '\n';
 }
 
+// ---- validation ------------------------------------------------------------------------------
+
+// The words of the validate command, each table in the order of the values it names.
+constexpr std::string_view kValidationTypes[] = {"any",  "whole", "decimal", "list",
+                                                 "date", "time",  "length",  "custom"};
+constexpr std::string_view kValidationOperators[] = {"between", "notbetween", "eq", "ne",
+                                                     "gt",      "lt",         "ge", "le"};
+constexpr std::string_view kValidationStyles[] = {"stop", "warning", "info"};
+
+// A value's word, or its number when a file held a value the words do not name.
+template <std::size_t N> std::string wordOf(const std::string_view (&table)[N], int value) {
+    return value >= 0 && value < static_cast<int>(N) ? std::string(table[value])
+                                                     : std::to_string(value);
+}
+
+template <std::size_t N>
+std::optional<int> wordIndex(const std::string_view (&table)[N], std::string_view word) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (table[i] == word)
+            return static_cast<int>(i);
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> parseSwitch(std::string_view word) {
+    if (word == "on" || word == "yes" || word == "1")
+        return true;
+    if (word == "off" || word == "no" || word == "0")
+        return false;
+    return std::nullopt;
+}
+
+// Reads one KEY=VALUE word (or applyall) into the dialog's fields; false for a bad word.
+bool readValidationWord(const std::string& word, editing::ValidationFields& fields,
+                        bool& applyAll) {
+    if (word == "applyall") {
+        applyAll = true;
+        return true;
+    }
+    const std::size_t equals = word.find('=');
+    if (equals == std::string::npos)
+        return false;
+    const std::string key = word.substr(0, equals);
+    const std::string value = word.substr(equals + 1);
+    const std::u16string text = utf16FromUtf8(value);
+    const auto choose = [&](const auto& table, auto& into) {
+        const std::optional<int> index = wordIndex(table, value);
+        if (index)
+            into = static_cast<std::remove_reference_t<decltype(into)>>(*index);
+        return index.has_value();
+    };
+    const auto flag = [&](bool& into) {
+        const std::optional<bool> on = parseSwitch(value);
+        into = on.value_or(into);
+        return on.has_value();
+    };
+    if (key == "op")
+        return choose(kValidationOperators, fields.op);
+    if (key == "style")
+        return choose(kValidationStyles, fields.style);
+    if (key == "f1" || key == "list")
+        fields.field1 = text;
+    else if (key == "f2")
+        fields.field2 = text;
+    else if (key == "title")
+        fields.errorTitle = text;
+    else if (key == "message")
+        fields.errorMessage = text;
+    else if (key == "alert")
+        return flag(fields.showError);
+    else if (key == "blank")
+        return flag(fields.ignoreBlank);
+    else if (key == "dropdown")
+        return flag(fields.dropDown);
+    else
+        return false;
+    return true;
+}
+
+Outcome validate(Editor& editor, Words words) {
+    if (words.empty())
+        return editor.refuse("validate takes a type: any, whole, decimal, list, date, time, "
+                             "length or custom");
+    editing::ValidationFields fields;
+    if (!wordIndex(kValidationTypes, words[0]))
+        return editor.refuse("no validation type " + words[0]);
+    fields.type = static_cast<model::ValidationType>(*wordIndex(kValidationTypes, words[0]));
+    bool applyAll = false;
+    for (const std::string& word : words.subspan(1)) {
+        if (!readValidationWord(word, fields, applyAll))
+            return editor.refuse("validate cannot read " + word);
+    }
+    model::Workbook& book = editor.book();
+    const std::optional<model::ValidationRule> rule =
+        editing::ruleFromFields(book, editing::startingRule(book), fields);
+    if (rule)
+        editing::applyValidation(book, *rule, applyAll);
+    return Outcome::Done;
+}
+
+std::string printedCode(Editor& editor, std::int32_t code) {
+    const model::SheetView& view = editor.sheet().view();
+    const model::FormulaOrigin origin{view.activeRow, view.activeColumn, editor.sheet().index()};
+    const auto text = formula::printFormula(model::formulaPool().code(code), origin, editor.book());
+    return text ? utf8FromUtf16(*text) : "?";
+}
+
+// One line per entry in list order: its range and type, then what the rule holds.
+void printValidation(Editor& editor) {
+    for (const model::ValidationEntry& entry : editor.sheet().validations().entries()) {
+        const model::ValidationRule& rule = *entry.rule;
+        std::string line = "validation\t" + rangeName(entry.range) + "\t" +
+                           wordOf(kValidationTypes, static_cast<int>(rule.type()));
+        const auto add = [&](std::string_view key, const std::string& value) {
+            line += "\t" + std::string(key) + "=" + model::escapedText(value);
+        };
+        add("op", wordOf(kValidationOperators, static_cast<int>(rule.op())));
+        if (rule.formula1 != model::kNoHandle)
+            add("f1", printedCode(editor, rule.formula1));
+        if (rule.formula2 != model::kNoHandle)
+            add("f2", printedCode(editor, rule.formula2));
+        if (rule.list) {
+            std::string items;
+            for (const std::u16string& item : *rule.list)
+                items += (items.empty() ? "" : ",") + utf8FromUtf16(item);
+            add("list", items);
+        }
+        add("style", wordOf(kValidationStyles, static_cast<int>(rule.style())));
+        add("alert", rule.has(model::kValidationShowError) ? "on" : "off");
+        add("blank", rule.has(model::kValidationIgnoreBlank) ? "on" : "off");
+        add("dropdown", rule.has(model::kValidationNoDropDown) ? "off" : "on");
+        if (rule.errorTitle)
+            add("title", utf8FromUtf16(*rule.errorTitle));
+        if (rule.errorMessage)
+            add("message", utf8FromUtf16(*rule.errorMessage));
+        std::cout << line << '\n';
+    }
+}
+
 Outcome print(Editor& editor, Words words) {
     if (words.size() != 1)
         return editor.refuse("print takes one of history, selection, hidden, filter, validation, "
@@ -304,7 +445,9 @@ Outcome print(Editor& editor, Words words) {
         printSelection(editor);
     else if (what == "hidden")
         printHidden(editor);
-    else if (what == "filter" || what == "validation" || what == "outline")
+    else if (what == "validation")
+        printValidation(editor);
+    else if (what == "filter" || what == "outline")
         return Outcome::NotSupported;
     else
         return editor.refuse("print cannot show " + what);
@@ -326,7 +469,7 @@ constexpr EditCommand kEditCommands[] = {
     {"sort", notSupported},     {"fill", notSupported},     {"series", notSupported},
     {"autofill", notSupported}, {"copy", notSupported},     {"cut", notSupported},
     {"paste", notSupported},    {"cliptext", notSupported}, {"insert", notSupported},
-    {"delete", notSupported},   {"clear", notSupported},    {"validate", notSupported},
+    {"delete", notSupported},   {"clear", notSupported},    {"validate", validate},
     {"filter", notSupported},   {"find", notSupported},     {"findnext", notSupported},
     {"replace", notSupported},  {"goto", notSupported},     {"group", notSupported},
     {"ungroup", notSupported},  {"outline", notSupported},  {"levels", notSupported},
