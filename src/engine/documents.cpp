@@ -168,6 +168,14 @@ bool hasTaskCode(const model::Workbook& book) {
     return false;
 }
 
+bool hasValidation(const model::Workbook& book) {
+    for (int index = 0; index < book.sheetCount(); ++index) {
+        if (!book.sheet(index).validations().empty())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::vector<std::string> contentLostIn(const model::Workbook& book, model::FileType type) {
@@ -179,6 +187,9 @@ std::vector<std::string> contentLostIn(const model::Workbook& book, model::FileT
         lost.emplace_back("formulas are saved as their values");
     if (type != model::FileType::Excel95 && book.nameCount() > 0)
         lost.emplace_back("defined names are left out");
+    // The Excel files this program writes carry no validation rules.
+    if (hasValidation(book))
+        lost.emplace_back("validation rules are left out");
     if (hasTaskCode(book))
         lost.emplace_back("tasks are left out");
     return lost;

@@ -11,6 +11,8 @@
 #include "exchange.h"
 #include "formula_tokens.h"
 
+#include "formula/code.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -174,6 +176,8 @@ private:
     void readMergedCells(BiffData data);
     void readPageText(BiffData data, std::u16string& text) const;
     void readPageSetup(BiffData data);
+    void readValidation(BiffData data);
+    std::int32_t validationCode(std::span<const std::uint8_t> tokens, bool dateOrTime);
 
     TokenSource tokenSource() const;
 
@@ -638,8 +642,8 @@ void Reader::dispatchSheet(Biff type) {
     case Biff::PageSetup:
         readPageSetup(data);
         break;
-    // Validation rules wait for the validation model; their records keep their place here.
     case Biff::Dv:
+        readValidation(data);
         break;
     default:
         break;
@@ -1092,6 +1096,101 @@ void Reader::readPageSetup(BiffData data) {
         return;
     std::copy(reserved.begin(), reserved.end(), words.reserved);
     sheet_->pageSetup().words = words;
+}
+
+// ---- Validation rules ---------------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint8_t kTokenString = 0x17;
+
+// Excel writes a text a rule does not have as one NUL character.
+std::optional<std::u16string> ruleText(BiffData& data) {
+    std::u16string text = data.string16Count();
+    if (text == std::u16string(1, u'\0'))
+        return std::nullopt;
+    return text;
+}
+
+// The items of an explicit list: one string constant whose items are separated by NULs.
+std::optional<std::vector<std::u16string>> explicitList(std::span<const std::uint8_t> tokens) {
+    if (tokens.empty() || tokens[0] != kTokenString)
+        return std::nullopt;
+    BiffData data(tokens, 1);
+    const std::u16string joined = data.string8Count();
+    if (!data.ok())
+        return std::nullopt;
+    std::vector<std::u16string> items;
+    for (std::size_t from = 0;;) {
+        const std::size_t end = std::min(joined.find(u'\0', from), joined.size());
+        items.push_back(joined.substr(from, end - from));
+        if (end == joined.size())
+            return items;
+        from = end + 1;
+    }
+}
+
+} // namespace
+
+// A bound of a date or time rule that is a plain number is a date/time number.
+std::int32_t Reader::validationCode(std::span<const std::uint8_t> tokens, bool dateOrTime) {
+    if (tokens.empty())
+        return model::kNoHandle;
+    const std::int32_t code = convert(tokens, model::FormulaOrigin{0, 0, 0});
+    if (code == model::kNoHandle || code == placeholder_ || !dateOrTime)
+        return code;
+    const std::span<std::uint8_t> bytes = model::formulaPool().mutableCode(code);
+    if (!bytes.empty() && bytes[0] == static_cast<std::uint8_t>(formula::Opcode::Number))
+        bytes[0] = static_cast<std::uint8_t>(formula::Opcode::DateTime);
+    return code;
+}
+
+// DV: u32 options; four BIFF8 strings with 16-bit count (input title, error title, input
+// message, error message); two formulas, each a u16 token length, two reserved bytes and the
+// tokens; u16 range count and the ranges (first row, last row, first column, last column).
+// BIFF5 files have no validation. A record that does not hold what it announces is dropped.
+void Reader::readValidation(BiffData data) {
+    if (version_ != BiffVersion::Biff8)
+        return;
+    model::ValidationRule rule;
+    rule.flags = data.u32();
+    rule.inputTitle = ruleText(data);
+    rule.errorTitle = ruleText(data);
+    rule.inputMessage = ruleText(data);
+    rule.errorMessage = ruleText(data);
+    const std::uint16_t length1 = data.u16();
+    data.skip(2);
+    const auto tokens1 = data.bytes(length1);
+    const std::uint16_t length2 = data.u16();
+    data.skip(2);
+    const auto tokens2 = data.bytes(length2);
+    const std::size_t count = data.u16();
+    if (!data.ok() || data.remaining() < count * 8)
+        return;
+    const bool dateOrTime =
+        rule.type() == model::ValidationType::Date || rule.type() == model::ValidationType::Time;
+    const bool explicitItems =
+        rule.type() == model::ValidationType::List && rule.has(model::kValidationExplicitList);
+    if (explicitItems)
+        rule.list = explicitList(tokens1);
+    if (!rule.list)
+        rule.setFormula1(validationCode(tokens1, dateOrTime));
+    rule.setFormula2(validationCode(tokens2, dateOrTime));
+    if (model::errorPending())
+        return;
+    for (std::size_t i = 0; i < count; ++i) {
+        model::RangeRef range;
+        range.firstRow = data.u16();
+        range.lastRow = data.u16();
+        const int firstColumn = data.u16();
+        const int lastColumn = data.u16();
+        if (!validColumn(firstColumn) || !validColumn(lastColumn) || firstColumn > lastColumn ||
+            range.firstRow > range.lastRow)
+            continue;
+        range.firstColumn = static_cast<std::int16_t>(firstColumn);
+        range.lastColumn = static_cast<std::int16_t>(lastColumn);
+        sheet_->validations().add(rule, range, sheet_->validations().size());
+    }
 }
 
 // ---- The end ------------------------------------------------------------------------------

@@ -149,12 +149,25 @@ struct PaletteRecord {
     std::uint8_t colours[model::kPaletteSize][4];
 };
 
-// Record 31, per range.  u16 first row | u16 last row | u16 first column | u16 last column.
+// Record 31 and record 32, per range.  u16 first row | u16 last row | u16 first column |
+// u16 last column.
 struct MergedEntry {
     model::LeUint16 firstRow;
     model::LeUint16 lastRow;
     model::LeUint16 firstColumn;
     model::LeUint16 lastColumn;
+};
+
+// Record 32, before its texts.  0 u32 rule flags | 4 four bytes not used. Then the four texts
+// as wide strings (input title, error title, input message, error message; a lone terminator
+// is an absent text), the two formulas (u16 byte count, the code, a pad byte to an even count;
+// count 0 for none), u16 list items and each as a wide string (0 items: no list), u16 ranges
+// and each as a MergedEntry. Last, one u16 per range: the entry's place in the sheet's list,
+// because a rule is stored once with the ranges of every entry that shares it and those
+// entries need not stand together. A record without the places appends its entries in order.
+struct ValidationHead {
+    model::LeUint32 flags;
+    std::uint8_t unused[4];
 };
 
 // Record 25, before its texts.  0 the 12 bytes of event cells | 12 i32 1 when the event is a
@@ -179,6 +192,7 @@ static_assert(sizeof(ActiveSheetRecord) == 12);
 static_assert(sizeof(PaletteRecord) == 226);
 static_assert(sizeof(MergedEntry) == 8);
 static_assert(sizeof(TaskRecordHead) == 20);
+static_assert(sizeof(ValidationHead) == 8);
 static_assert(offsetof(HeaderRecord, flags) == 6);
 static_assert(offsetof(ProtectionRecord, storedDigest) == 12);
 static_assert(offsetof(BlockRecord, columns) == 4 && offsetof(BlockRecord, rows) == 6);

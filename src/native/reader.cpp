@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vexa::native {
 namespace {
@@ -118,6 +119,10 @@ private:
     CellValue ownedValue(const CellValue& value) const;
     void storeStyleOnly(model::Sheet& sheet, int column, int row, std::int16_t style);
     bool readMerged(RecordData& data);
+    bool readValidation(RecordData& data);
+    bool takeRuleFormula(RecordData& data, std::int32_t& handle);
+    void placeValidation(model::Sheet& sheet, const model::ValidationRule& rule,
+                         const MergedEntry& entry, int place);
     bool placeInBlock(int& column, int& row) const;
     std::int16_t styleOf(std::uint16_t number) const;
 
@@ -145,6 +150,10 @@ private:
     bool sawThisBook_ = false;
     int sheet_ = -1;
     int activeIndex_ = -1;
+    // Validation entries of the current sheet: where the stream's entries start in its list,
+    // and the list places of those read so far, ascending.
+    int validationBase_ = 0;
+    std::vector<int> validationPlaces_;
     bool volatile_ = false;
 };
 
@@ -280,6 +289,7 @@ bool Reader::dispatch(Record type, RecordData data) {
     case Record::Columns: return readColumns(data);
     case Record::Row: return readRow(data);
     case Record::Merged: return readMerged(data);
+    case Record::Validation: return readValidation(data);
     case Record::ActiveSheet:
         activeIndex_ = data.remaining() >= sizeof(ActiveSheetRecord)
                            ? data.take<ActiveSheetRecord>().index.get()
@@ -357,6 +367,9 @@ bool Reader::readBlock(RecordData& data) {
         return true;
     }
     view.selection = area;
+    // Pasted rules replace those of the target, also where the block has none.
+    if (book_.pasteOptions().validation)
+        target->validations().cut(area);
     return true;
 }
 
@@ -620,11 +633,13 @@ bool Reader::readPalette(RecordData& data) {
 bool Reader::beginSheet() {
     if (block_) {
         sheet_ = book_.activeSheet()->index();
-        return true;
+    } else {
+        if (++sheet_ >= book_.sheetCount())
+            return false;
+        book_.activateSheet(sheet_);
     }
-    if (++sheet_ >= book_.sheetCount())
-        return false;
-    book_.activateSheet(sheet_);
+    validationBase_ = book_.sheet(sheet_).validations().size();
+    validationPlaces_.clear();
     return true;
 }
 
@@ -870,6 +885,89 @@ bool Reader::readMerged(RecordData& data) {
                                          static_cast<std::int16_t>(lastColumn)});
     }
     return true;
+}
+
+// A formula of a validation record: u16 byte count, the code, a pad byte after an odd count.
+// The code is checked and translated like every code block before the rule takes it.
+bool Reader::takeRuleFormula(RecordData& data, std::int32_t& handle) {
+    handle = model::kNoHandle;
+    const auto length = data.take<std::uint16_t>();
+    const auto bytes = data.takeBytes(length);
+    if (length % 2 != 0)
+        data.take<std::uint8_t>();
+    if (!data.ok())
+        return false;
+    if (length == 0)
+        return true;
+    std::vector<std::uint8_t> code(bytes.begin(), bytes.end());
+    if (!checkCode(code))
+        return false;
+    translateCode(code);
+    handle = addCode(code, 1);
+    return true;
+}
+
+bool Reader::readValidation(RecordData& data) {
+    model::Sheet* sheet = currentSheet();
+    model::ValidationRule rule;
+    rule.flags = data.take<ValidationHead>().flags;
+    // The record cannot tell an empty text from an absent one: both read as absent.
+    for (auto* text :
+         {&rule.inputTitle, &rule.errorTitle, &rule.inputMessage, &rule.errorMessage}) {
+        std::u16string read = data.takeWideString();
+        if (!read.empty())
+            *text = std::move(read);
+    }
+    std::int32_t code = model::kNoHandle;
+    if (!sheet || !takeRuleFormula(data, code))
+        return false;
+    rule.setFormula1(code);
+    if (!takeRuleFormula(data, code))
+        return false;
+    rule.setFormula2(code);
+    const auto items = data.take<std::uint16_t>();
+    if (items > 0)
+        rule.list.emplace();
+    for (int i = 0; i < items && data.ok(); ++i)
+        rule.list->push_back(data.takeWideString());
+    const auto count = data.take<std::uint16_t>();
+    if (!data.ok() || data.remaining() < count * sizeof(MergedEntry))
+        return false;
+    std::vector<MergedEntry> ranges;
+    for (int i = 0; i < count; ++i)
+        ranges.push_back(data.take<MergedEntry>());
+    const bool placed = data.remaining() == count * sizeof(std::uint16_t);
+    if (!placed && !data.atEnd())
+        return false;
+    if (block_ && !book_.pasteOptions().validation)
+        return true;
+    for (const MergedEntry& range : ranges) {
+        const int place = placed ? data.take<std::uint16_t>() : std::numeric_limits<int>::max();
+        placeValidation(*sheet, rule, range, place);
+    }
+    return true;
+}
+
+// Inserts an entry among those read before it in the order of their list places. A range
+// that is inverted or leaves the grid or the block is dropped.
+void Reader::placeValidation(model::Sheet& sheet, const model::ValidationRule& rule,
+                             const MergedEntry& entry, int place) {
+    int firstColumn = entry.firstColumn;
+    int lastColumn = entry.lastColumn;
+    int firstRow = entry.firstRow;
+    int lastRow = entry.lastRow;
+    if (firstRow > lastRow || firstColumn > lastColumn || lastColumn > model::kLastColumn ||
+        !placeInBlock(firstColumn, firstRow) || !placeInBlock(lastColumn, lastRow))
+        return;
+    const auto at = std::ranges::upper_bound(validationPlaces_, place);
+    const int index = validationBase_ + static_cast<int>(at - validationPlaces_.begin());
+    validationPlaces_.insert(at, place);
+    sheet.validations().add(rule,
+                            model::RangeRef{static_cast<std::uint16_t>(firstRow),
+                                            static_cast<std::int16_t>(firstColumn),
+                                            static_cast<std::uint16_t>(lastRow),
+                                            static_cast<std::int16_t>(lastColumn)},
+                            index);
 }
 
 // ---- the end ------------------------------------------------------------------------------

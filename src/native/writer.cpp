@@ -20,7 +20,7 @@
 //   8       79    font;  17/18 number or date/time format;  30  22  style  both
 //   29      226   palette, only when changed                                whole
 //   43      4     i32 sheet tabs shown                                      whole
-//   5 ...         each sheet: 5, 22, 14, 24, 36, 37, 38-41, 42, 35, 15, 11, 31
+//   5 ...         each sheet: 5, 22, 14, 24, 36, 37, 38-41, 42, 35, 15, 11, 31, 32
 //   0x8001  12    active sheet                                              whole
 //   2       0     end
 //
@@ -82,6 +82,12 @@ std::uint8_t storedKind(ValueKind kind) {
     }
 }
 
+// A validation range as a record carries it, with the entry's place in the sheet's list.
+struct PlacedRange {
+    MergedEntry range;
+    std::uint16_t place;
+};
+
 class Writer {
 public:
     Writer(model::Workbook& book, io::ByteStream& stream) : book_(book), stream_(stream) {}
@@ -106,6 +112,7 @@ private:
     void numberCode(std::int32_t handle);
     void numberName(int index);
     void numberCodeContents(std::span<const std::uint8_t> code);
+    void numberRules(const model::Sheet& sheet, const model::RangeRef& area);
     void markStyle(int style);
     void markStylesOf(const model::Sheet& sheet, const model::RangeRef& area);
     void numberFormats();
@@ -134,6 +141,9 @@ private:
     void putCell(RecordBuilder& builder, const model::Cell& cell) const;
     void putValue(RecordBuilder& builder, const CellValue& value) const;
     void writeMerged(const model::Sheet& sheet, const model::RangeRef& area);
+    void writeValidations(const model::Sheet& sheet, const model::RangeRef& area);
+    void writeRule(const model::ValidationRule& rule, std::span<const PlacedRange> ranges);
+    void putRuleFormula(RecordBuilder& builder, std::int32_t handle) const;
     void finish();
 
     int styleNumberOf(int style) const;
@@ -171,6 +181,8 @@ void Writer::numberWhole() {
         if (model::formulaPool().isLive(code))
             numberCodeContents(model::formulaPool().code(code));
     }
+    for (int s = 0; s < book_.sheetCount(); ++s)
+        numberRules(book_.sheet(s), wholeSheet());
     numbers_.styleNumber.assign(static_cast<std::size_t>(book_.styleCount()), kUnnumbered);
     markStyle(0);
     for (int s = 0; s < book_.sheetCount(); ++s)
@@ -186,6 +198,7 @@ void Writer::numberBlock(const model::RangeRef& range) {
     numbers_.bookNumber[0] = 0;
     const model::Sheet& sheet = *book_.activeSheet();
     numberCells(sheet, range);
+    numberRules(sheet, range);
     numbers_.styleNumber.assign(static_cast<std::size_t>(book_.styleCount()), kUnnumbered);
     markStyle(0);
     markStylesOf(sheet, range);
@@ -252,6 +265,19 @@ void Writer::numberCodeContents(std::span<const std::uint8_t> code) {
             }
         }
     });
+}
+
+// Rule formulas are stored inside their record, but their texts, names and linked workbooks
+// are numbered like those of any other code.
+void Writer::numberRules(const model::Sheet& sheet, const model::RangeRef& area) {
+    for (const model::ValidationEntry& entry : sheet.validations().entries()) {
+        if (!entry.range.intersects(area))
+            continue;
+        for (const std::int32_t handle : {entry.rule->formula1, entry.rule->formula2}) {
+            if (model::formulaPool().isLive(handle))
+                numberCodeContents(model::formulaPool().code(handle));
+        }
+    }
 }
 
 void Writer::markStyle(int style) {
@@ -648,6 +674,74 @@ void Writer::writeMerged(const model::Sheet& sheet, const model::RangeRef& area)
     }
 }
 
+// Each rule once, at its first entry that meets the area, with the ranges of every entry
+// sharing it, cut to the area and relative to it.
+void Writer::writeValidations(const model::Sheet& sheet, const model::RangeRef& area) {
+    std::vector<const model::ValidationRule*> rules;
+    std::vector<std::vector<PlacedRange>> rangesOfRule;
+    int place = 0;
+    for (const model::ValidationEntry& entry : sheet.validations().entries()) {
+        if (!entry.range.intersects(area))
+            continue;
+        const auto rule =
+            static_cast<std::size_t>(std::ranges::find(rules, entry.rule.get()) - rules.begin());
+        if (rule == rules.size()) {
+            rules.push_back(entry.rule.get());
+            rangesOfRule.emplace_back();
+        }
+        const model::RangeRef& range = entry.range;
+        rangesOfRule[rule].push_back(PlacedRange{
+            MergedEntry{
+                static_cast<std::uint16_t>(std::max(range.firstRow, area.firstRow) - area.firstRow),
+                static_cast<std::uint16_t>(std::min(range.lastRow, area.lastRow) - area.firstRow),
+                static_cast<std::uint16_t>(std::max(range.firstColumn, area.firstColumn) -
+                                           area.firstColumn),
+                static_cast<std::uint16_t>(std::min(range.lastColumn, area.lastColumn) -
+                                           area.firstColumn)},
+            static_cast<std::uint16_t>(std::min(place++, 0xFFFF))});
+    }
+    for (std::size_t rule = 0; rule < rules.size(); ++rule)
+        writeRule(*rules[rule], rangesOfRule[rule]);
+}
+
+// A rule with very many ranges is repeated in further records, which bring their entries to
+// the one rule again on reading, equal rules being shared.
+void Writer::writeRule(const model::ValidationRule& rule, std::span<const PlacedRange> ranges) {
+    constexpr std::size_t kPerRecord = 1000;
+    for (std::size_t at = 0; at < ranges.size(); at += kPerRecord) {
+        const auto part = ranges.subspan(at, std::min(kPerRecord, ranges.size() - at));
+        RecordBuilder builder;
+        builder.put(ValidationHead{rule.flags, {}});
+        for (const auto* text :
+             {&rule.inputTitle, &rule.errorTitle, &rule.inputMessage, &rule.errorMessage})
+            builder.putWideString(text->value_or(std::u16string()));
+        putRuleFormula(builder, rule.formula1);
+        putRuleFormula(builder, rule.formula2);
+        const std::size_t items = rule.list ? rule.list->size() : 0;
+        builder.put(static_cast<std::uint16_t>(items));
+        for (std::size_t i = 0; i < items; ++i)
+            builder.putWideString((*rule.list)[i]);
+        builder.put(static_cast<std::uint16_t>(part.size()));
+        for (const PlacedRange& placed : part)
+            builder.put(placed.range);
+        for (const PlacedRange& placed : part)
+            builder.put(placed.place);
+        writeBuilt(stream_, Record::Validation, builder);
+    }
+}
+
+void Writer::putRuleFormula(RecordBuilder& builder, std::int32_t handle) const {
+    if (!model::formulaPool().isLive(handle)) {
+        builder.put(std::uint16_t{0});
+        return;
+    }
+    const std::vector<std::uint8_t> code = fileCode(model::formulaPool().code(handle));
+    builder.put(static_cast<std::uint16_t>(code.size()));
+    builder.putBytes(code);
+    if (code.size() % 2 != 0)
+        builder.put(std::uint8_t{0});
+}
+
 void Writer::writeSheet(const model::Sheet& sheet) {
     stream_.writeRecord(static_cast<std::uint16_t>(Record::BeginSheet), 0, nullptr);
     writeView(sheet);
@@ -655,6 +749,7 @@ void Writer::writeSheet(const model::Sheet& sheet) {
     writeColumns(sheet, wholeSheet());
     writeRows(sheet, wholeSheet());
     writeMerged(sheet, wholeSheet());
+    writeValidations(sheet, wholeSheet());
 }
 
 void Writer::finish() {
@@ -709,6 +804,7 @@ bool Writer::writeBlock(const model::RangeRef& range) {
         writeColumns(sheet, range);
     writeRows(sheet, range);
     writeMerged(sheet, range);
+    writeValidations(sheet, range);
     finish();
     return !stream_.failed() && !model::errorPending();
 }

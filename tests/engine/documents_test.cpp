@@ -56,6 +56,14 @@ TEST_F(DocumentsTest, WhatEachTypeWouldLoseIsNamed) {
     EXPECT_EQ(contentLostIn(*book_, model::FileType::PocketExcel), Lost{});
 }
 
+// Neither Excel writer carries validation rules.
+TEST_F(DocumentsTest, ValidationRulesAreNamedAsLostInExcelFiles) {
+    book_->sheet(1).validations().add(model::ValidationRule{}, model::RangeRef{0, 0, 3, 0}, 0);
+    for (const model::FileType type : {model::FileType::Excel97, model::FileType::Excel95})
+        EXPECT_EQ(contentLostIn(*book_, type), (Lost{"validation rules are left out"}));
+    EXPECT_EQ(contentLostIn(*book_, model::FileType::Native), Lost{});
+}
+
 // The user is asked only when something would be lost, and the answer decides.
 TEST_F(DocumentsTest, ASaveThatLosesContentAsksFirst) {
     EXPECT_TRUE(confirmContentLoss(*book_, model::FileType::Excel97, host_));

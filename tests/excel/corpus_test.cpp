@@ -376,6 +376,41 @@ TEST_F(CorpusTest, EveryReadFileSavesAsANativeWorkbookThatReadsBack) {
     }
 }
 
+int validationEntries(const model::Workbook& book) {
+    int entries = 0;
+    for (int index = 0; index < book.sheetCount(); ++index)
+        entries += book.sheet(index).validations().size();
+    return entries;
+}
+
+// Every file the manifest marks as holding validation reads, and its rules come back from a
+// native file unchanged in number. Some hold only the DVAL header and no rule.
+TEST_F(CorpusTest, FilesWithValidationReadTheirRules) {
+    if (!fs::exists(kCorpus))
+        GTEST_SKIP() << "no shared corpus at " << kCorpus;
+    int files = 0;
+    for (const auto& [relative, row] : readManifest()) {
+        if (row.features.find(" validation ") == std::string::npos || isEncrypted(row.features))
+            continue;
+        SCOPED_TRACE(relative);
+        platform::DocumentLock lock;
+        model::clearError();
+        ASSERT_TRUE(openWorkbook((kCorpus / relative).string(), lock).ok)
+            << model::errorText(model::currentError());
+        const int entries = validationEntries(*model::currentWorkbook());
+        files += entries > 0 ? 1 : 0;
+        io::MemoryStream saved;
+        ASSERT_TRUE(native::writeWorkbook(*model::currentWorkbook(), saved));
+        platform::HeadlessHost host;
+        io::MemoryStream again(saved.bytes());
+        model::Workbook& copy = model::createWorkbook(0);
+        ASSERT_TRUE(native::readStream(copy, again, host).ok);
+        EXPECT_EQ(validationEntries(copy), entries);
+    }
+    RecordProperty("files_with_rules", files);
+    EXPECT_GT(files, 0);
+}
+
 // Writes every formula of the workbook as BIFF8 tokens and reads them again, with the extern
 // sheets the writing built and the workbook's own book and name numbers; answers how many.
 int expectFormulasWriteBackTheSame(const model::Workbook& book) {

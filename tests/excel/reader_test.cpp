@@ -4,11 +4,13 @@
 #include "excel/excel.h"
 
 #include "engine/engine.h"
+#include "formula/code.h"
 #include "formula/printer.h"
 #include "formula/recalc.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -421,6 +423,167 @@ TEST_F(ReaderTest, SubstreamsBeyondTheAnnouncedSheetsAreNotRead) {
     ASSERT_TRUE(read(stream).ok);
     EXPECT_EQ(book_->sheetCount(), 1);
     EXPECT_EQ(value(0, 0), CellValue::number(1));
+}
+
+// ---- validation rules ------------------------------------------------------------------
+
+// A DV record: options, four texts, two token strings and the ranges (first row, last row,
+// first column, last column).
+struct DvRecord {
+    std::uint32_t options = 0;
+    std::vector<Fields> texts = std::vector<Fields>(4, Fields().u16(1).u8(0).u8(0));
+    Bytes tokens1;
+    Bytes tokens2;
+    std::vector<std::array<int, 4>> ranges = {{0, 0, 0, 0}};
+    int announcedRanges = -1; // the true count unless set
+
+    Fields fields() const {
+        Fields data;
+        data.u32(options);
+        for (const Fields& text : texts)
+            data.raw(text.bytes());
+        data.u16(static_cast<int>(tokens1.size())).u16(0).raw(tokens1);
+        data.u16(static_cast<int>(tokens2.size())).u16(0).raw(tokens2);
+        data.u16(announcedRanges >= 0 ? announcedRanges : static_cast<int>(ranges.size()));
+        for (const auto& range : ranges)
+            for (int field : range)
+                data.u16(field);
+        return data;
+    }
+};
+
+Bytes intTokens(int n) {
+    return Fields().u8(0x1E).u16(n).bytes();
+}
+
+class ValidationReaderTest : public ReaderTest {
+protected:
+    ReadResult readRules(const std::vector<DvRecord>& records,
+                         BiffVersion version = BiffVersion::Biff8) {
+        Stream stream;
+        const int bof = version == BiffVersion::Biff8 ? kBofBiff8 : kBofBiff5;
+        stream.globals({"Sheet1"}, Fields(), bof).bof(0x10, bof);
+        stream.record(0x01B2, Fields()
+                                  .u16(0)
+                                  .u32(0)
+                                  .u32(0)
+                                  .u32(0xFFFFFFFF)
+                                  .u32(static_cast<std::uint32_t>(records.size())));
+        for (const DvRecord& record : records)
+            stream.record(0x01BE, record.fields());
+        stream.eof();
+        return read(stream, version);
+    }
+    const model::ValidationList& rules() const { return book_->sheet(0).validations(); }
+    std::string code(std::int32_t handle) const {
+        if (handle == model::kNoHandle)
+            return "-";
+        return model::utf8FromUtf16(
+            formula::printFormula(model::formulaPool().code(handle), {0, 0, 0}, *book_)
+                .value_or(u"?"));
+    }
+};
+
+TEST_F(ValidationReaderTest, AnExplicitListWithItsTextsAndSharedRanges) {
+    DvRecord list;
+    list.options = 0x03 | 0x80 | 0x100 | 0x40000 | 0x00010000;
+    list.texts = {Fields().string16("In"), Fields().u16(1).u8(0).u8(0), Fields().u16(0).u8(0),
+                  Fields().wide16(u"Fehler ü")};
+    list.tokens1 = Fields().u8(0x17).u8(6).u8(0).narrow(std::string("a\0b c\0", 6)).bytes();
+    list.ranges = {{1, 4, 1, 1}, {0, 0, 3, 5}};
+    ASSERT_TRUE(readRules({list}).ok);
+    ASSERT_EQ(rules().size(), 2);
+    EXPECT_EQ(rules()[0].range, (model::RangeRef{1, 1, 4, 1}));
+    EXPECT_EQ(rules()[1].range, (model::RangeRef{0, 3, 0, 5}));
+    EXPECT_EQ(rules()[0].rule, rules()[1].rule);
+    const model::ValidationRule& rule = *rules()[0].rule;
+    EXPECT_EQ(rule.flags, list.options) << "kept as stored, unknown bits too";
+    EXPECT_EQ(rule.inputTitle, u"In");
+    EXPECT_FALSE(rule.errorTitle.has_value()) << "Excel's lone NUL is no text";
+    EXPECT_EQ(rule.inputMessage, u"") << "an empty text stays present";
+    EXPECT_EQ(rule.errorMessage, u"Fehler ü");
+    EXPECT_EQ(rule.list, (std::vector<std::u16string>{u"a", u"b c", u""}));
+    EXPECT_EQ(rule.formula1, model::kNoHandle);
+}
+
+TEST_F(ValidationReaderTest, FormulasOfEveryKindOfSource) {
+    struct Case {
+        std::uint32_t options;
+        Bytes tokens1, tokens2;
+        const char* formula1;
+        const char* formula2;
+    };
+    const Bytes area = Fields().u8(0x25).u16(0).u16(2).u16(0).u16(0).bytes();
+    const Bytes textTest =
+        Fields().u8(0x24).u16(0).u16(0xC001).u8(0x17).u8(2).u8(0).narrow("no").u8(0x0E).bytes();
+    const Case cases[] = {
+        {0x01, intTokens(1), intTokens(10), "=1", "=10"},
+        {0x03, area, {}, "=$A$1:$A$3", "-"},
+        {0x03 | 0x80, area, {}, "=$A$1:$A$3", "-"}, // explicit, but no string constant
+        {0x07, textTest, {}, "=B1<>\"no\"", "-"},
+        {0x06 | 0x00700000, intTokens(5), {}, "=5", "-"},
+    };
+    std::vector<DvRecord> records;
+    for (const Case& c : cases) {
+        DvRecord record;
+        record.options = c.options;
+        record.tokens1 = c.tokens1;
+        record.tokens2 = c.tokens2;
+        record.ranges = {
+            {static_cast<int>(records.size()), static_cast<int>(records.size()), 0, 0}};
+        records.push_back(record);
+    }
+    ASSERT_TRUE(readRules(records).ok);
+    ASSERT_EQ(rules().size(), static_cast<int>(std::size(cases)));
+    for (int i = 0; i < rules().size(); ++i) {
+        EXPECT_EQ(code(rules()[i].rule->formula1), cases[i].formula1) << i;
+        EXPECT_EQ(code(rules()[i].rule->formula2), cases[i].formula2) << i;
+        EXPECT_EQ(rules()[i].rule->flags, cases[i].options) << i;
+    }
+}
+
+// A date bound stored as a plain number becomes a date/time constant.
+TEST_F(ValidationReaderTest, DateBoundsAreDateTimeNumbers) {
+    DvRecord dates;
+    dates.options = 0x04;
+    dates.tokens1 = Fields().u8(0x1F).f64(43831).bytes();
+    dates.tokens2 = intTokens(43900);
+    ASSERT_TRUE(readRules({dates}).ok);
+    ASSERT_EQ(rules().size(), 1);
+    const auto first = model::formulaPool().code(rules()[0].rule->formula1);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first[0], static_cast<std::uint8_t>(formula::Opcode::DateTime));
+}
+
+TEST_F(ValidationReaderTest, DamagedRecordsAreDroppedAndTheReadGoesOn) {
+    struct Case {
+        const char* what;
+        DvRecord record;
+        int entries;
+    };
+    DvRecord huge;
+    huge.announcedRanges = 0xFFFF;
+    DvRecord bad;
+    bad.ranges = {{5, 1, 0, 0}, {0, 0, 4, 3}, {0, 0, 0, 256}, {0, 0, 2, 2}};
+    DvRecord cut;
+    cut.texts[3] = Fields().u16(200).u8(0).narrow("short");
+    cut.ranges.clear();
+    DvRecord unsupported;
+    unsupported.options = 0x07;
+    unsupported.tokens1 = Fields().u8(0xFF).u8(0xFF).bytes();
+    const Case cases[] = {
+        {"range count past the data", huge, 0},
+        {"inverted and off-grid ranges", bad, 1},
+        {"a text past the data", cut, 0},
+        {"tokens the program cannot convert", unsupported, 1},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(readRules({c.record, DvRecord{}}).ok) << c.what;
+        EXPECT_EQ(rules().size(), c.entries + 1) << c.what;
+        model::destroyCurrentWorkbook();
+    }
+    ASSERT_TRUE(readRules({bad}, BiffVersion::Biff5).ok);
+    EXPECT_EQ(rules().size(), 0) << "BIFF5 has no validation";
 }
 
 } // namespace

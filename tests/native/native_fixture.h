@@ -115,6 +115,23 @@ inline std::vector<RecordView> recordsOf(const Bytes& bytes) {
     return records;
 }
 
+// The records of an unscrambled stream written again, the data of one record replaced.
+inline Bytes withRecordData(const Bytes& bytes, std::size_t index, const Bytes& data) {
+    Bytes out;
+    const auto records = recordsOf(bytes);
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const Bytes& body = k == index ? data : records[k].data;
+        const auto type = records[k].type;
+        const auto length = static_cast<std::uint16_t>(body.size());
+        out.insert(out.end(),
+                   {static_cast<std::uint8_t>(type & 0xFF), static_cast<std::uint8_t>(type >> 8),
+                    static_cast<std::uint8_t>(length & 0xFF),
+                    static_cast<std::uint8_t>(length >> 8)});
+        out.insert(out.end(), body.begin(), body.end());
+    }
+    return out;
+}
+
 inline std::size_t countRecords(const Bytes& bytes, std::uint16_t type) {
     std::size_t count = 0;
     for (const RecordView& record : recordsOf(bytes))
