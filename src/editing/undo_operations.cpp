@@ -1,4 +1,5 @@
 #include "editing.h"
+#include "structure.h"
 
 #include "formula/evaluator.h"
 #include "formula/recalc.h"
@@ -141,6 +142,7 @@ void installUndoOperations() {
     formula::setFunctionHandler(kRecalculate, recalculate);
     formula::setFunctionHandler(kMergeRectangle, mergeRectangle);
     formula::setFunctionHandler(kUnmergeSelection, unmergeSelection);
+    installStructureOperations();
 }
 
 } // namespace vexa::editing
