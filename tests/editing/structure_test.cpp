@@ -312,5 +312,47 @@ TEST_F(Structure, InsertedRowsTakeTheRecordOfTheRowAbove) {
     EXPECT_EQ(shown("B4"), "x");
 }
 
+TEST_F(Structure, UndoingAColumnDeletionBringsBackCellsAndWidths) {
+    enter("C1", "x");
+    enter("D1", "=C1");
+    enter("E1", "=B1");
+    sheet().setColumnWidth(2, 2, 4000);
+    select("C3", "C4");
+    ASSERT_TRUE(deleteCellsCommand(*book, true));
+    EXPECT_EQ(shown("C1"), "=!!Ref");
+    EXPECT_EQ(shown("D1"), "=B1");
+    EXPECT_EQ(sheet().columnWidth(2), sheet().defaultColumnWidth());
+    ASSERT_TRUE(history().undo(*book));
+    EXPECT_EQ(shown("C1"), "x");
+    EXPECT_EQ(shown("D1"), "=C1");
+    EXPECT_EQ(computed("D1"), "x");
+    EXPECT_EQ(shown("E1"), "=B1");
+    EXPECT_EQ(sheet().columnWidth(2), 4000);
+}
+
+TEST_F(Structure, TheSheetKeepsCountingItsCells) {
+    enter("B2", "a");
+    enter("D2", "b");
+    enter("D9", "c");
+    sheet().deleteColumns(0, 0); // B2 becomes A2, D2 C2
+    EXPECT_EQ(shown("A2"), "a");
+    EXPECT_EQ(sheet().firstColumn(1), 0);
+    EXPECT_EQ(sheet().lastNonBlankColumnInSheet(), 2);
+    EXPECT_EQ(sheet().lastRow(2), 8);
+    EXPECT_EQ(sheet().lastRow(3), -1);
+    sheet().deleteRows(3, 8); // rows 4 to 9 go with C9
+    EXPECT_EQ(sheet().lastRow(model::kAnyColumn), 1);
+    EXPECT_EQ(sheet().lastRow(2), 1);
+    sheet().insertColumns(0, 254); // A2 becomes IU2, C2 is pushed off
+    EXPECT_EQ(shown("IU2"), "a");
+    EXPECT_EQ(sheet().lastNonBlankColumnInSheet(), 254);
+    EXPECT_EQ(sheet().lastRow(255), -1);
+    sheet().insertRows(0, 65535); // row 2 is pushed off
+    EXPECT_EQ(sheet().lastRow(model::kAnyColumn), -1);
+    EXPECT_EQ(sheet().lastNonBlankColumnInSheet(), -1);
+    enter("A1", "again");
+    EXPECT_EQ(shown("A1"), "again");
+}
+
 } // namespace
 } // namespace vexa::editing
