@@ -70,6 +70,16 @@ void ProgramBuilder::pushRange(const model::RangeRef& range) {
     pushShort(range.lastRow);
 }
 
+void ProgramBuilder::pushReference(int sheet, const model::RangeRef& range) {
+    formula::QualifiedRef ref;
+    ref.kindTag = 9;
+    ref.firstSheet = ref.lastSheet = static_cast<std::uint8_t>(sheet);
+    ref.area.first =
+        formula::CellRef{range.firstRow, static_cast<std::uint16_t>(range.firstColumn)};
+    ref.area.second = formula::CellRef{range.lastRow, static_cast<std::uint16_t>(range.lastColumn)};
+    write([&] { code_.emit(formula::Opcode::QualifiedRange, ref); });
+}
+
 void ProgramBuilder::call(int operation) {
     call(operation, formula::functionEntry(operation).minArgs);
 }

@@ -1,4 +1,5 @@
 #include "editing.h"
+#include "structure.h"
 
 #include "validation.h"
 
@@ -149,6 +150,7 @@ void installUndoOperations() {
     formula::setFunctionHandler(kMergeRectangle, mergeRectangle);
     formula::setFunctionHandler(kUnmergeSelection, unmergeSelection);
     installValidationOperations();
+    installStructureOperations();
 }
 
 } // namespace vexa::editing

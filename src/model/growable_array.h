@@ -90,6 +90,29 @@ public:
         return true;
     }
 
+    // Opens count zero-filled elements at the index; the elements from there on move up.
+    bool insertZeroed(std::int32_t index, std::int32_t count) {
+        assert(index >= 0 && index <= size_ && count >= 0);
+        if (outOfMemoryPending() || !reserve(size_ + count))
+            return false;
+        std::memmove(static_cast<void*>(data_ + index + count), data_ + index,
+                     sizeof(T) * (size_ - index));
+        std::memset(static_cast<void*>(data_ + index), 0, sizeof(T) * count);
+        size_ += count;
+        return true;
+    }
+
+    // Removes count elements from the index on; the elements after them move down.
+    void removeRange(std::int32_t index, std::int32_t count) {
+        assert(index >= 0 && count >= 0 && index + count <= size_);
+        std::memmove(static_cast<void*>(data_ + index), data_ + index + count,
+                     sizeof(T) * (size_ - index - count));
+        size_ -= count;
+    }
+
+    // Drops the elements from n on; a larger n changes nothing.
+    void truncate(std::int32_t n) { size_ = std::min(size_, std::max<std::int32_t>(n, 0)); }
+
     void removeAt(std::int32_t index) {
         assert(index >= 0 && index < size_);
         std::memmove(static_cast<void*>(data_ + index), data_ + index + 1,

@@ -652,6 +652,169 @@ void Sheet::shiftMergedColumns(int at, int count) {
     shiftMerged(at, count, false);
 }
 
+// ---- structure ----------------------------------------------------------------------------
+
+void Sheet::releaseSlots(Row& record, int first, int last) {
+    first = std::max<int>(first, record.firstColumn);
+    last = std::min(last, record.cells.size() - 1);
+    for (int c = first; c <= last; ++c) {
+        Cell& cell = record.cells[c];
+        if (cell.isNonBlank()) {
+            --nonBlankInColumn_[static_cast<std::size_t>(c)];
+            --record.nonBlankCount;
+        }
+        releaseValue(cell.value, &book_.chain());
+    }
+}
+
+void Sheet::freeRowRecord(int row) {
+    Row* record = rowRecord(row);
+    if (!record)
+        return;
+    releaseSlots(*record, 0, kLastColumn);
+    destroyObject(record);
+    rows_[row] = nullptr;
+}
+
+void Sheet::copyRowRecordInto(int from, int first, int last) {
+    const Row* model = rowRecord(from);
+    if (!model)
+        return;
+    for (int row = first; row <= last; ++row) {
+        Row* record = ensureRow(row);
+        if (!record)
+            return;
+        record->height = model->height;
+        record->flags = model->flags;
+        record->style = model->style;
+    }
+}
+
+void Sheet::findLastNonBlankRow() {
+    lastNonBlankRow_ = rows_.size() - 1;
+    while (lastNonBlankRow_ >= 0 &&
+           (!rows_[lastNonBlankRow_] || rows_[lastNonBlankRow_]->nonBlankCount == 0))
+        --lastNonBlankRow_;
+}
+
+// Formulas now stand elsewhere and may read other cells: the recalculation order and the
+// dependency index must be rebuilt.
+void Sheet::noteStructureChanged() {
+    book_.chain().needsReorder = true;
+    book_.chain().noteStructureChanged();
+}
+
+void Sheet::insertRows(int at, int count) {
+    if (!validRow(at) || count <= 0)
+        return;
+    count = std::min(count, kRowCount - at);
+    if (at < rows_.size()) {
+        for (int row = std::max(kRowCount - count, at); row < rows_.size(); ++row)
+            freeRowRecord(row);
+        rows_.truncate(kRowCount - count);
+        if (!rows_.insertZeroed(at, count))
+            return;
+    }
+    copyRowRecordInto(at - 1, at, at + count - 1);
+    shiftMergedRows(at, count);
+    validations_.shift(true, at, count);
+    findLastNonBlankRow();
+    noteStructureChanged();
+}
+
+void Sheet::deleteRows(int first, int last) {
+    first = std::max(first, 0);
+    last = std::min(last, kLastRow);
+    if (first > last)
+        return;
+    if (first < rows_.size()) {
+        const int end = std::min(last + 1, rows_.size());
+        for (int row = first; row < end; ++row)
+            freeRowRecord(row);
+        rows_.removeRange(first, end - first);
+    }
+    shiftMergedRows(first, first - last - 1);
+    validations_.shift(true, first, first - last - 1);
+    findLastNonBlankRow();
+    noteStructureChanged();
+}
+
+// Moves the per-column records and counts from `at` on by count columns (count < 0: to the
+// left, over the columns at + count .. at - 1, which the caller has emptied).
+void Sheet::shiftColumnRecords(int at, int count) {
+    auto counts = nonBlankInColumn_.begin();
+    if (count > 0) {
+        std::move_backward(counts + at, counts + (kColumnCount - count), counts + kColumnCount);
+        std::fill(counts + at, counts + at + count, 0);
+    } else {
+        std::move(counts + at, counts + kColumnCount, counts + at + count);
+        std::fill(counts + kColumnCount + count, counts + kColumnCount, 0);
+    }
+    if (at + std::min(count, 0) >= columns_.size())
+        return;
+    if (count > 0) {
+        if (!columns_.insertZeroed(at, count))
+            return;
+        const ColumnRecord inherited = at > 0 ? columns_[at - 1] : ColumnRecord{};
+        for (int c = at; c < at + count; ++c)
+            columns_[c] = inherited;
+        columns_.truncate(kColumnCount);
+    } else {
+        const int first = at + count;
+        columns_.removeRange(first, std::min(at, columns_.size()) - first);
+    }
+}
+
+void Sheet::insertColumns(int at, int count) {
+    if (!validColumn(at) || count <= 0)
+        return;
+    count = std::min(count, kColumnCount - at);
+    const int kept = kColumnCount - count; // slots from here on are pushed off the sheet
+    for (Row* record : rows_) {
+        if (!record || record->cells.size() <= at)
+            continue;
+        releaseSlots(*record, kept, kLastColumn);
+        record->cells.truncate(kept);
+        if (!record->cells.insertZeroed(at, count))
+            return;
+        for (int c = at; c < at + count; ++c)
+            record->cells[c].style = kNoStyle;
+        if (record->firstColumn >= at)
+            record->firstColumn = static_cast<std::int16_t>(record->firstColumn + count);
+    }
+    shiftColumnRecords(at, count);
+    shiftMergedColumns(at, count);
+    validations_.shift(false, at, count);
+    findLastNonBlankRow();
+    noteStructureChanged();
+}
+
+void Sheet::deleteColumns(int first, int last) {
+    first = std::max(first, 0);
+    last = std::min(last, kLastColumn);
+    if (first > last)
+        return;
+    const int count = last - first + 1;
+    for (Row* record : rows_) {
+        if (!record)
+            continue;
+        releaseSlots(*record, first, last);
+        const int end = std::min(last + 1, record->cells.size());
+        if (first < end)
+            record->cells.removeRange(first, end - first);
+        // Slots below the first column are vacant; the first held slot moves with the rest.
+        if (record->firstColumn > last)
+            record->firstColumn = static_cast<std::int16_t>(record->firstColumn - count);
+        else if (record->firstColumn > first)
+            record->firstColumn = static_cast<std::int16_t>(first);
+    }
+    shiftColumnRecords(last + 1, -count);
+    shiftMergedColumns(first, -count);
+    validations_.shift(false, first, -count);
+    findLastNonBlankRow();
+    noteStructureChanged();
+}
+
 // ---- pixels -------------------------------------------------------------------------------
 
 int rowHeightPixels(int twips) {

@@ -229,6 +229,17 @@ public:
     void shiftMergedRows(int at, int count);
     void shiftMergedColumns(int at, int count);
 
+    // Structure. Inserting opens count empty rows (columns) at `at`; they copy the record of
+    // the row (column) before them, so a hidden or resized neighbour passes its state on, and
+    // whatever is pushed past the last row (column) is released. Deleting releases the rows
+    // (columns) first..last and closes the gap. Merged and validation ranges shift with the
+    // cells. Formula records keep their origins and code: the reference adjustment of the
+    // editing layer moves them, since it must know where each formula stood before.
+    void insertRows(int at, int count);
+    void deleteRows(int first, int last);
+    void insertColumns(int at, int count);
+    void deleteColumns(int first, int last);
+
     // Data-validation rules and the ranges they cover.
     ValidationList& validations() { return validations_; }
     const ValidationList& validations() const { return validations_; }
@@ -245,6 +256,14 @@ private:
     void destroyRows();
     void shiftMerged(int at, int count, bool rows);
     void countNonBlank(Row& record, int column, int row, bool was, bool now);
+    // Structure helpers: they keep the non-blank counts but leave the last non-blank row to
+    // findLastNonBlankRow, which the structural operations call once at their end.
+    void releaseSlots(Row& record, int first, int last);
+    void freeRowRecord(int row);
+    void copyRowRecordInto(int from, int first, int last);
+    void shiftColumnRecords(int at, int count);
+    void findLastNonBlankRow();
+    void noteStructureChanged();
 
     Workbook& book_;
     int index_;
