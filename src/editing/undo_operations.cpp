@@ -141,6 +141,7 @@ void installUndoOperations() {
     formula::setFunctionHandler(kRecalculate, recalculate);
     formula::setFunctionHandler(kMergeRectangle, mergeRectangle);
     formula::setFunctionHandler(kUnmergeSelection, unmergeSelection);
+    installFormatOperations();
 }
 
 } // namespace vexa::editing

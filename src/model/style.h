@@ -68,6 +68,12 @@ struct FontRecord {
 
 #pragma pack(pop)
 
+// Font attribute bits and weights.
+inline constexpr std::uint16_t kItalic = 0x0002;
+inline constexpr std::uint16_t kStrikeout = 0x0008;
+inline constexpr std::uint16_t kBold = 700;
+inline constexpr std::uint16_t kNormal = 400;
+
 static_assert(sizeof(StyleRecord) == 22);
 static_assert(sizeof(FontRecord) == 81);
 
@@ -148,8 +154,8 @@ int lineHeight(const FontRecord& font);
 
 // The colour lists of the format dialog: 16 named colours and the colour index of each.
 inline constexpr std::array<std::string_view, 16> kColourNames = {
-    "Black", "White", "Light Gray", "Dark Gray", "Red",    "Lime",   "Blue",   "Yellow",
-    "Fuchsia", "Aqua", "Maroon",   "Green",     "Navy",   "Olive",  "Purple", "Teal"};
+    "Black",   "White", "Light Gray", "Dark Gray", "Red",  "Lime",  "Blue",   "Yellow",
+    "Fuchsia", "Aqua",  "Maroon",     "Green",     "Navy", "Olive", "Purple", "Teal"};
 inline constexpr std::array<std::uint16_t, 16> kColourListIndices = {
     8, 9, 22, 23, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
 // "Black" is stored as the automatic font colour and shown for it.
