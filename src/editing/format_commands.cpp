@@ -23,21 +23,15 @@ bool registerFormatStep(model::Workbook& book, ProgramBuilder& redo, ProgramBuil
 }
 
 // Writes what brings the rows' records back as they are now. A row without a record comes
-// back with the default height, shown and without a custom height, as it reads now.
+// back as the record that reads the same: default height, no flags, no style.
 void recordRowRecords(ProgramBuilder& program, const model::Sheet& sheet, int first, int last) {
     for (int row = first; row <= last; ++row) {
+        const model::Row* record = sheet.rowAt(row);
         program.pushShort(row);
-        if (const model::Row* record = sheet.rowAt(row)) {
-            program.pushShort(record->height);
-            program.pushShort(record->flags);
-            program.pushShort(record->style);
-            program.call(kRestoreRow);
-        } else {
-            program.pushShort(sheet.defaultRowHeight());
-            program.pushShort(0);
-            program.pushShort(0);
-            program.call(kSetRowHeight);
-        }
+        program.pushShort(record ? record->height : sheet.defaultRowHeight());
+        program.pushShort(record ? record->flags : 0);
+        program.pushShort(record ? record->style : 0);
+        program.call(kRestoreRow);
     }
 }
 
@@ -71,14 +65,24 @@ template <class Write> bool columnStep(model::Workbook& book, int first, int las
 }
 
 // A step on the active sheet's selection, undone by its snapshot; `write` writes the do
-// program's operations after the selection.
+// program's operations after the selection. With fitRows both programs end by fitting the
+// row heights.
 template <class Write>
-bool selectionStep(model::Workbook& book, std::u16string_view name, Write write) {
+bool selectionStep(model::Workbook& book, std::u16string_view name, bool fitRows, Write write) {
     ProgramBuilder redo;
     ProgramBuilder undo;
     recordSelect(redo, book);
     write(redo);
     recordSnapshot(undo, book);
+    // Whole rows take the new style in their records, also where they had none, and the
+    // snapshot restores only the records there were.
+    const model::RangeRef range = book.activeSheet()->view().selection;
+    if (internal::restylesRowRecords(range))
+        recordRowRecords(undo, *book.activeSheet(), range.firstRow, range.lastRow);
+    if (fitRows) {
+        redo.call(kFitRowHeights);
+        undo.call(kFitRowHeights);
+    }
     return registerFormatStep(book, redo, undo, name);
 }
 
@@ -93,7 +97,7 @@ bool switchFontButton(model::Workbook& book, UndoOperation operation) {
     const internal::FontSwitch& button = internal::fontSwitch(operation);
     const model::FontRecord& font = book.font(activeCellStyle(book).font);
     const bool on = !internal::isSwitchedOn(font, button.field);
-    return selectionStep(book, button.stepName, [&](ProgramBuilder& program) {
+    return selectionStep(book, button.stepName, false, [&](ProgramBuilder& program) {
         program.pushShort(on ? 1 : 0);
         program.call(operation);
     });
@@ -169,7 +173,7 @@ bool switchUnderline(model::Workbook& book) {
 
 bool setAlignment(model::Workbook& book, int alignment) {
     const bool general = model::horizontalAlignment(activeCellStyle(book)) == alignment;
-    return selectionStep(book, kAlignmentStep, [&](ProgramBuilder& program) {
+    return selectionStep(book, kAlignmentStep, false, [&](ProgramBuilder& program) {
         program.pushShort(alignment);
         program.pushShort(general ? 1 : 0);
         program.call(kSetAlignment);
@@ -177,14 +181,9 @@ bool setAlignment(model::Workbook& book, int alignment) {
 }
 
 bool formatCells(model::Workbook& book, const CellFormat& format) {
-    ProgramBuilder redo;
-    ProgramBuilder undo;
-    recordSelect(redo, book);
-    recordCellFormat(redo, format);
-    redo.call(kFitRowHeights); // a new font size or wrapping changes what the rows need
-    recordSnapshot(undo, book);
-    undo.call(kFitRowHeights);
-    return registerFormatStep(book, redo, undo, kFormatCellsStep);
+    // A new font size or wrapping changes what the rows need.
+    return selectionStep(book, kFormatCellsStep, true,
+                         [&](ProgramBuilder& program) { recordCellFormat(program, format); });
 }
 
 } // namespace vexa::editing

@@ -18,6 +18,8 @@ using StyleChange = std::function<void(model::Workbook& book, model::StyleRecord
 // the style that the change makes of its format style, found or added in the style table.
 // Whole rows and whole columns change their row or column records and the used cells in them.
 void restyleSelection(model::Sheet& sheet, const StyleChange& change);
+// Whether restyling the range changes row records: whole rows that are not the whole sheet.
+bool restylesRowRecords(const model::RangeRef& range);
 
 // The bold, italic and underline buttons.
 struct FontSwitch {

@@ -152,6 +152,10 @@ void recomputeOutlineDepth(Evaluator&) {}
 
 // ---- restyling ------------------------------------------------------------------------------
 
+bool spansWholeColumns(const model::RangeRef& range) {
+    return range.firstRow == 0 && range.lastRow == model::kLastRow;
+}
+
 // The style each present style becomes, found or added once per present style.
 class Restyler {
 public:
@@ -211,20 +215,22 @@ void restyleCells(model::Sheet& sheet, const model::RangeRef& range, Restyler& r
 
 namespace internal {
 
+bool restylesRowRecords(const model::RangeRef& range) {
+    return range.firstColumn == 0 && range.lastColumn == model::kLastColumn &&
+           !spansWholeColumns(range);
+}
+
 void restyleSelection(model::Sheet& sheet, const StyleChange& change) {
     Restyler restyled(sheet.workbook(), change);
     const model::RangeRef range = sheet.view().selection;
-    const bool wholeColumns = range.firstRow == 0 && range.lastRow == model::kLastRow;
-    const bool wholeRows = range.firstColumn == 0 && range.lastColumn == model::kLastColumn;
-    if (!wholeColumns && !wholeRows) {
-        restyleCells(sheet, range, restyled);
-        return;
-    }
-    if (wholeColumns)
+    if (spansWholeColumns(range))
         restyleColumns(sheet, range, restyled);
-    else
+    else if (restylesRowRecords(range))
         restyleRows(sheet, range, restyled);
-    restyleUsedCells(sheet, range, restyled);
+    else
+        restyleCells(sheet, range, restyled);
+    if (spansWholeColumns(range) || restylesRowRecords(range))
+        restyleUsedCells(sheet, range, restyled);
 }
 
 const FontSwitch& fontSwitch(UndoOperation operation) {
