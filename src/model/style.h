@@ -154,8 +154,8 @@ int lineHeight(const FontRecord& font);
 
 // The colour lists of the format dialog: 16 named colours and the colour index of each.
 inline constexpr std::array<std::string_view, 16> kColourNames = {
-    "Black",   "White", "Light Gray", "Dark Gray", "Red",  "Lime",  "Blue",   "Yellow",
-    "Fuchsia", "Aqua",  "Maroon",     "Green",     "Navy", "Olive", "Purple", "Teal"};
+    "Black", "White", "Light Gray", "Dark Gray", "Red",    "Lime",   "Blue",   "Yellow",
+    "Fuchsia", "Aqua", "Maroon",   "Green",     "Navy",   "Olive",  "Purple", "Teal"};
 inline constexpr std::array<std::uint16_t, 16> kColourListIndices = {
     8, 9, 22, 23, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
 // "Black" is stored as the automatic font colour and shown for it.
