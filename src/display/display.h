@@ -217,6 +217,24 @@ struct DateTimeLiteral {
 DateTimeLiteral readDateTimeLiteral(std::u16string_view text, std::size_t start,
                                     char16_t decimalSeparator);
 
+// ---- Text metrics --------------------------------------------------------------------------
+
+// What fitting row heights and column widths needs to know of a font, in twips. The engine
+// has no window system: the built-in metrics give every character of a font size one fixed
+// width, so fitting answers the same on every machine; the shell sets metrics measured with
+// the fonts it draws with.
+class FontMetrics {
+public:
+    virtual ~FontMetrics() = default;
+    virtual int textWidth(const model::FontRecord& font, std::u16string_view text) const = 0;
+    virtual int lineHeight(const model::FontRecord& font) const = 0;
+};
+
+// The metrics in use: the built-in ones until others are set.
+const FontMetrics& fontMetrics();
+// Null brings back the built-in metrics; the caller keeps the object alive while it is set.
+void setFontMetrics(const FontMetrics* metrics);
+
 // ---- Start-up ------------------------------------------------------------------------------
 
 // Makes the settings current and installs the display text of cells and the built-in formats

@@ -122,6 +122,8 @@ enum UndoOperation : int {
 
 // Installs the handlers of the undo operations into the function table.
 void installUndoOperations();
+// The formatting part of them (rows, columns, fonts, alignment, cell formats, fitting).
+void installFormatOperations();
 
 // ---- recording ---------------------------------------------------------------------------------
 
@@ -133,6 +135,9 @@ void recordSelect(ProgramBuilder& program, const model::Workbook& book,
 // Writes what stores the cell (its style, and a copy of its value) at its place again.
 void recordCell(ProgramBuilder& program, const model::Sheet& sheet, int column, int row,
                 const model::Cell& cell);
+// Writes what restores the records of the columns as they are now.
+void recordColumnRecords(ProgramBuilder& program, const model::Sheet& sheet, int firstColumn,
+                         int lastColumn);
 // Writes what restores the active sheet's selection to its present state: its cells, row
 // records, column records (when it spans whole columns), merged ranges and validation rules.
 void recordSnapshot(ProgramBuilder& program, const model::Workbook& book);
@@ -204,6 +209,37 @@ private:
 History& history();
 void clearHistory();
 
+// ---- redrawing -------------------------------------------------------------------------------
+
+// Steps, undo and redo hold redrawing off while their programs run, so that nested runs redraw
+// once: when the outermost suspension ends, the hook redraws. The shell sets it; headless
+// there is none.
+using RedrawHook = void (*)();
+void setRedrawHook(RedrawHook hook);
+bool redrawSuspended();
+
+class RedrawSuspension {
+public:
+    RedrawSuspension();
+    RedrawSuspension(const RedrawSuspension&) = delete;
+    RedrawSuspension& operator=(const RedrawSuspension&) = delete;
+    ~RedrawSuspension();
+};
+
+// ---- fitting rows and columns to their contents ---------------------------------------------
+
+// Text is measured with display::fontMetrics(). A row needs the line height of its tallest
+// font, times the lines of a text that wraps in its column, and never less than the sheet's
+// default row height.
+
+// Every row without a custom height gets what it needs; first, unless the user set it, the
+// default row height becomes the tallest line of the column styles' fonts (at least 255).
+void fitRowHeights(model::Sheet& sheet);
+// The row gets what it needs and loses its custom height.
+void fitRowHeight(model::Sheet& sheet, int row);
+// The column gets the width of its widest text; a column without any keeps its width.
+void fitColumnWidth(model::Sheet& sheet, int column);
+
 // ---- commands ----------------------------------------------------------------------------------
 
 // Types the text into a cell as one undoable step "Typing in <cell>", reading it as cell entry
@@ -211,8 +247,8 @@ void clearHistory();
 // A cell under a validation rule is checked before anything is stored, even when the text is
 // what the cell already shows. False, recording nothing, when the text does not compile or
 // memory runs out (the code is pending), or when the rule refused the value (no code pending:
-// the alert told the user; the cell stays selected, as the edit line keeps the text). Text
-// that wraps does not refit the row heights yet.
+// the alert told the user; the cell stays selected, as the edit line keeps the text). When
+// the cell's new style wraps text, both programs refit the row heights.
 bool typeIntoCell(model::Workbook& book, int sheet, int column, int row, std::u16string_view text);
 
 } // namespace vexa::editing

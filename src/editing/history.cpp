@@ -8,6 +8,7 @@ void History::registerStep(model::Workbook& book, Program redo, Program undo, st
                            bool run) {
     if (redo.empty() || undo.empty())
         return;
+    const RedrawSuspension suspension;
     const bool recorded = model::answerOutOfMemory(false, [&] {
         steps_.resize(static_cast<std::size_t>(top_)); // the steps that could be redone are lost
         steps_.push_back(Step{std::move(redo), std::move(undo), std::move(name)});
@@ -29,6 +30,7 @@ void History::registerRecordedStep(model::Workbook& book, Program redo, ProgramB
                                    std::u16string name) {
     if (redo.empty())
         return;
+    const RedrawSuspension suspension;
     {
         const UndoRecording recording(undo);
         runProgram(book, redo);
@@ -40,6 +42,7 @@ void History::registerRecordedStep(model::Workbook& book, Program redo, ProgramB
 bool History::undo(model::Workbook& book) {
     if (!canUndo())
         return false;
+    const RedrawSuspension suspension;
     --top_;
     const bool ran = runProgram(book, steps_[static_cast<std::size_t>(top_)].undo);
     book.setModified(true);
@@ -49,6 +52,7 @@ bool History::undo(model::Workbook& book) {
 bool History::redo(model::Workbook& book) {
     if (!canRedo())
         return false;
+    const RedrawSuspension suspension;
     const bool ran = runProgram(book, steps_[static_cast<std::size_t>(top_)].redo);
     ++top_;
     book.setModified(true);

@@ -54,20 +54,6 @@ void recordRows(ProgramBuilder& program, const model::Sheet& sheet, const model:
     }
 }
 
-// Every column of the range is written, with the default record where it has none, so that
-// a width given after the snapshot goes back too: at most 256 short records.
-void recordColumns(ProgramBuilder& program, const model::Sheet& sheet,
-                   const model::RangeRef& range) {
-    for (int column = range.firstColumn; column <= range.lastColumn; ++column) {
-        const model::ColumnRecord record = sheet.columnRecord(column);
-        program.pushShort(column);
-        program.pushInteger(record.width);
-        program.pushShort(record.style);
-        program.pushShort(record.flags);
-        program.call(kRestoreColumn);
-    }
-}
-
 void recordCells(ProgramBuilder& program, const model::Sheet& sheet, const model::RangeRef& range) {
     for (int row = sheet.nextRow(range.firstRow - 1); row <= range.lastRow;
          row = sheet.nextRow(row)) {
@@ -86,6 +72,20 @@ void recordCell(ProgramBuilder& program, const model::Sheet& sheet, int column, 
     program.pushShort(cell.style);
     program.pushValue(model::duplicateValue(cell.value, column, row, sheet.index(), nullptr));
     program.call(kStoreCell);
+}
+
+// Every column is written, with the default record where it has none, so that a width given
+// after the recording goes back too: at most 256 short records.
+void recordColumnRecords(ProgramBuilder& program, const model::Sheet& sheet, int firstColumn,
+                         int lastColumn) {
+    for (int column = firstColumn; column <= lastColumn; ++column) {
+        const model::ColumnRecord record = sheet.columnRecord(column);
+        program.pushShort(column);
+        program.pushInteger(record.width);
+        program.pushShort(record.style);
+        program.pushShort(record.flags);
+        program.call(kRestoreColumn);
+    }
 }
 
 void recordSelect(ProgramBuilder& program, const model::Workbook& book) {
@@ -110,7 +110,7 @@ void recordSnapshot(ProgramBuilder& program, const model::Workbook& book) {
     recordValidationsMeeting(program, sheet, range);
     recordRows(program, sheet, range);
     if (spansWholeColumns(range))
-        recordColumns(program, sheet, range);
+        recordColumnRecords(program, sheet, range.firstColumn, range.lastColumn);
     recordCells(program, sheet, range);
     program.call(kRecalculate);
 }

@@ -5,6 +5,8 @@
 #include "formula/cell_entry.h"
 #include "formula/reference.h"
 
+#include <algorithm>
+
 namespace vexa::editing {
 namespace {
 
@@ -16,8 +18,10 @@ std::u16string typingStepName(int column, int row) {
     return name;
 }
 
-// Selects the cell, stores the style and value there and recalculates.
-Program typingProgram(const model::Workbook& book, int column, int row, const model::Cell& cell) {
+// Selects the cell, stores the style and value there and recalculates; when the typed text
+// wraps, its row may need another height.
+Program typingProgram(const model::Workbook& book, int column, int row, const model::Cell& cell,
+                      bool fitRows) {
     ProgramBuilder program;
     const model::Sheet& sheet = *book.activeSheet();
     const auto cellRow = static_cast<std::uint16_t>(row);
@@ -25,6 +29,8 @@ Program typingProgram(const model::Workbook& book, int column, int row, const mo
     recordSelect(program, book, model::RangeRef{cellRow, cellColumn, cellRow, cellColumn});
     recordCell(program, sheet, column, row, cell);
     program.call(kRecalculate);
+    if (fitRows)
+        program.call(kFitRowHeights);
     return program.finish();
 }
 
@@ -53,9 +59,10 @@ bool typeIntoCell(model::Workbook& book, int sheetIndex, int column, int row,
         return false;
     }
     const model::Cell typed{entry.value, entry.style};
-    Program redo = typingProgram(book, column, row, typed);
+    const bool wraps = model::wraps(book.style(std::max<int>(entry.style, 0)));
+    Program redo = typingProgram(book, column, row, typed, wraps);
     model::releaseValue(entry.value, nullptr); // the do program holds its own copy
-    Program undo = typingProgram(book, column, row, sheet.readCell(column, row));
+    Program undo = typingProgram(book, column, row, sheet.readCell(column, row), wraps);
     const bool recorded = !redo.empty() && !undo.empty();
     history().registerStep(book, std::move(redo), std::move(undo), typingStepName(column, row),
                            true);

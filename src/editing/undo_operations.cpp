@@ -151,6 +151,7 @@ void installUndoOperations() {
     formula::setFunctionHandler(kUnmergeSelection, unmergeSelection);
     installValidationOperations();
     installStructureOperations();
+    installFormatOperations();
 }
 
 } // namespace vexa::editing

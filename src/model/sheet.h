@@ -185,6 +185,9 @@ public:
     int lastNonBlankColumnInSheet() const;
     int defaultRowHeight() const { return defaultRowHeight_; }
     void setDefaultRowHeight(int twips);
+    // Set by the user: fitting row heights then keeps the default row height as it is.
+    bool hasCustomDefaultRowHeight() const { return customDefaultRowHeight_; }
+    void setCustomDefaultRowHeight(bool on) { customDefaultRowHeight_ = on; }
     int rowHeight(int row) const;
     int visibleRowHeight(int row) const;
     void setRowHeight(int row, int twips, bool custom);

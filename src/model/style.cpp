@@ -36,11 +36,6 @@ StyleField borderColourField(BorderSide side) {
     return StyleField::Unused;
 }
 
-constexpr std::uint16_t kItalic = 0x0002;
-constexpr std::uint16_t kStrikeout = 0x0008;
-constexpr std::uint16_t kBold = 700;
-constexpr std::uint16_t kNormal = 400;
-
 int positionInColourList(std::uint16_t colour) {
     const auto* found = std::find(kColourListIndices.begin(), kColourListIndices.end(), colour);
     return found == kColourListIndices.end() ? -1

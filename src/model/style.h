@@ -68,6 +68,12 @@ struct FontRecord {
 
 #pragma pack(pop)
 
+// Font attribute bits and weights.
+inline constexpr std::uint16_t kItalic = 0x0002;
+inline constexpr std::uint16_t kStrikeout = 0x0008;
+inline constexpr std::uint16_t kBold = 700;
+inline constexpr std::uint16_t kNormal = 400;
+
 static_assert(sizeof(StyleRecord) == 22);
 static_assert(sizeof(FontRecord) == 81);
 
