@@ -55,6 +55,8 @@ public:
     void pushValue(const model::CellValue& value);
     // A rectangle as its first column, last column, first row and last row.
     void pushRange(const model::RangeRef& range);
+    // A rectangle of a sheet as one reference value with absolute corners.
+    void pushReference(int sheet, const model::RangeRef& range);
     // Calls an undo operation with the entry's fewest arguments as its count.
     void call(int operation);
 

@@ -1,6 +1,7 @@
 #include "editing.h"
 
 #include "formula/function_table.h"
+#include "formula/reference.h"
 
 #include <cstring>
 
@@ -68,6 +69,18 @@ void ProgramBuilder::pushRange(const model::RangeRef& range) {
     pushShort(range.lastColumn);
     pushShort(range.firstRow);
     pushShort(range.lastRow);
+}
+
+void ProgramBuilder::pushReference(int sheet, const model::RangeRef& range) {
+    const formula::FormulaOrigin origin{};
+    formula::QualifiedRef reference;
+    reference.kindTag = 9;
+    reference.firstSheet = reference.lastSheet = static_cast<std::uint8_t>(sheet);
+    reference.area.first =
+        formula::encodeCell(range.firstColumn, range.firstRow, true, true, origin);
+    reference.area.second =
+        formula::encodeCell(range.lastColumn, range.lastRow, true, true, origin);
+    write([&] { code_.emit(formula::Opcode::QualifiedRange, reference); });
 }
 
 void ProgramBuilder::call(int operation) {

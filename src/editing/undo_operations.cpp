@@ -1,5 +1,7 @@
 #include "editing.h"
 
+#include "clipboard.h"
+
 #include "formula/evaluator.h"
 #include "formula/recalc.h"
 
@@ -141,6 +143,7 @@ void installUndoOperations() {
     formula::setFunctionHandler(kRecalculate, recalculate);
     formula::setFunctionHandler(kMergeRectangle, mergeRectangle);
     formula::setFunctionHandler(kUnmergeSelection, unmergeSelection);
+    installClipboardOperations();
 }
 
 } // namespace vexa::editing
