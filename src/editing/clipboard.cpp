@@ -56,7 +56,8 @@ RangeRef shifted(const RangeRef& range, int columns, int rows) {
                     static_cast<std::int16_t>(range.lastColumn + columns)};
 }
 
-bool refuseWholeColumns(const RangeRef& selection) {
+// False, with code 31, for a selection of whole columns.
+bool notWholeColumns(const RangeRef& selection) {
     if (!spansWholeColumns(selection))
         return true;
     model::setError(model::ErrorCode::SelectionOutOfBounds);
@@ -231,7 +232,7 @@ template <class Visit> void forEachTile(const RangeRef& area, const RangeRef& bl
 void repeatBlock(formula::Evaluator& e) {
     const RangeRef block = e.takeReference().range;
     model::Sheet* sheet = e.workbook().activeSheet();
-    if (!sheet)
+    if (!e.takePendingError() || !sheet)
         return;
     const RangeRef area = sheet->view().selection;
     // The tiles lose their rules first, so that the block's own entries keep their places.
@@ -545,7 +546,7 @@ bool copy(model::Workbook& book, platform::Host& host) {
 }
 
 bool cut(model::Workbook& book, platform::Host& host) {
-    if (!book.activeSheet() || !refuseWholeColumns(book.activeSheet()->view().selection) ||
+    if (!book.activeSheet() || !notWholeColumns(book.activeSheet()->view().selection) ||
         !copy(book, host))
         return false;
     theState.cut = true;
@@ -576,7 +577,7 @@ bool pasteSpecial(model::Workbook& book, const model::PasteOptions& options, pla
 }
 
 bool clear(model::Workbook& book, ClearPart part) {
-    if (!book.activeSheet() || !refuseWholeColumns(book.activeSheet()->view().selection))
+    if (!book.activeSheet() || !notWholeColumns(book.activeSheet()->view().selection))
         return false;
     const bool recalculates = part == ClearPart::All || part == ClearPart::Contents;
     ProgramBuilder redo;
