@@ -55,7 +55,7 @@ public:
     void pushValue(const model::CellValue& value);
     // A rectangle as its first column, last column, first row and last row.
     void pushRange(const model::RangeRef& range);
-    // A reference to the range of a sheet of this workbook, with absolute corners.
+    // A rectangle of a sheet as one reference value with absolute corners.
     void pushReference(int sheet, const model::RangeRef& range);
     // Calls an undo operation with the entry's fewest arguments as its count.
     void call(int operation);

@@ -1,6 +1,7 @@
 #include "editing.h"
 
 #include "formula/function_table.h"
+#include "formula/reference.h"
 
 #include <cstring>
 
@@ -71,13 +72,15 @@ void ProgramBuilder::pushRange(const model::RangeRef& range) {
 }
 
 void ProgramBuilder::pushReference(int sheet, const model::RangeRef& range) {
-    formula::QualifiedRef ref;
-    ref.kindTag = 9;
-    ref.firstSheet = ref.lastSheet = static_cast<std::uint8_t>(sheet);
-    ref.area.first =
-        formula::CellRef{range.firstRow, static_cast<std::uint16_t>(range.firstColumn)};
-    ref.area.second = formula::CellRef{range.lastRow, static_cast<std::uint16_t>(range.lastColumn)};
-    write([&] { code_.emit(formula::Opcode::QualifiedRange, ref); });
+    const formula::FormulaOrigin origin{};
+    formula::QualifiedRef reference;
+    reference.kindTag = 9;
+    reference.firstSheet = reference.lastSheet = static_cast<std::uint8_t>(sheet);
+    reference.area.first =
+        formula::encodeCell(range.firstColumn, range.firstRow, true, true, origin);
+    reference.area.second =
+        formula::encodeCell(range.lastColumn, range.lastRow, true, true, origin);
+    write([&] { code_.emit(formula::Opcode::QualifiedRange, reference); });
 }
 
 void ProgramBuilder::call(int operation) {

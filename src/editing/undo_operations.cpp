@@ -3,6 +3,8 @@
 
 #include "validation.h"
 
+#include "clipboard.h"
+
 #include "formula/evaluator.h"
 #include "formula/recalc.h"
 
@@ -152,6 +154,7 @@ void installUndoOperations() {
     installValidationOperations();
     installStructureOperations();
     installFormatOperations();
+    installClipboardOperations();
 }
 
 } // namespace vexa::editing

@@ -60,6 +60,10 @@ bool writeBlock(model::Workbook& book, const model::RangeRef& range, io::ByteStr
 // it is kept. Failures leave their code pending and answer ok = false; after a failed whole
 // read the caller replaces the workbook.
 ReadResult readStream(model::Workbook& book, io::ByteStream& stream, platform::Host& host);
+// Pastes a block stream of unknown origin (the clipboard): anything but a block, starting
+// with its header and code page, fails with code 13 before it reaches the workbook, and the
+// code page of the stream is not taken over.
+ReadResult pasteBlock(model::Workbook& book, io::ByteStream& stream, platform::Host& host);
 
 // ---- Files --------------------------------------------------------------------------------
 

@@ -66,8 +66,10 @@ struct PendingName {
 
 class Reader {
 public:
-    Reader(model::Workbook& book, io::ByteStream& stream, platform::Host& host)
-        : book_(book), stream_(stream), host_(host), buffer_(kMaxRecordData) {}
+    Reader(model::Workbook& book, io::ByteStream& stream, platform::Host& host,
+           bool blockOnly = false)
+        : book_(book), stream_(stream), host_(host), buffer_(kMaxRecordData),
+          blockOnly_(blockOnly) {}
     // Also when the read is cut short by exhaustion, so that pasting leaves no stray entries.
     ~Reader() { releaseReadEntries(); }
     Reader(const Reader&) = delete;
@@ -135,6 +137,7 @@ private:
     std::vector<std::uint8_t> buffer_;
     std::uint16_t version_ = 0;
 
+    bool blockOnly_ = false;
     int passwordSwitch_ = -1; // -1 until record 44
     bool transformStarted_ = false;
     bool block_ = false;
@@ -218,11 +221,22 @@ bool Reader::dispatch(Record type, RecordData data) {
         const auto announced = data.take<std::int32_t>();
         return data.ok() && table.announce(announced);
     };
+    // A clipboard block may not reach the whole-workbook records: its header comes first. Nor
+    // does a block ever carry a password layer.
+    if (blockOnly_ && !block_ && type != Record::CodePage && type != Record::Block)
+        return false;
+    if (blockOnly_ && (type == Record::Protection || type == Record::Digest))
+        return false;
     model::Sheet* sheet = nullptr;
     switch (type) {
     case Record::Protection: return readProtection(data);
     case Record::Digest: return readDigest(data);
-    case Record::CodePage: book_.setCodePage(data.take<std::int32_t>()); return data.ok();
+    case Record::CodePage: {
+        const auto codePage = data.take<std::int32_t>();
+        if (!blockOnly_)
+            book_.setCodePage(codePage);
+        return data.ok();
+    }
     case Record::Block: return readBlock(data);
     case Record::ExternalBookCount: return count(books_);
     case Record::ExternalBook: return readExternalBook(data);
@@ -999,7 +1013,7 @@ bool Reader::finish() {
     const bool complete = texts_.complete() && names_.complete() && pendingNames_.empty() &&
                           codes_.complete() && styles_.complete() && fonts_.complete() &&
                           formats_.complete();
-    if (!complete)
+    if (!complete || (blockOnly_ && !block_))
         return bad();
     if (block_)
         return !model::errorPending();
@@ -1017,6 +1031,11 @@ bool Reader::finish() {
 
 ReadResult readStream(model::Workbook& book, io::ByteStream& stream, platform::Host& host) {
     return model::answerOutOfMemory(ReadResult{}, [&] { return Reader(book, stream, host).run(); });
+}
+
+ReadResult pasteBlock(model::Workbook& book, io::ByteStream& stream, platform::Host& host) {
+    return model::answerOutOfMemory(ReadResult{},
+                                    [&] { return Reader(book, stream, host, true).run(); });
 }
 
 } // namespace vexa::native

@@ -242,6 +242,31 @@ bool HeadlessHost::confirmBreak(std::u16string_view) {
     return interruptFlag && *interruptFlag != 0;
 }
 
+bool HeadlessHost::putClipboard(std::vector<std::uint8_t> block, TextRenderer text) {
+    clipboardBlock_ = std::move(block);
+    clipboardRenderer_ = std::move(text);
+    clipboardText_.reset();
+    ++clipboardSerial_;
+    return true;
+}
+
+std::optional<std::vector<std::uint8_t>> HeadlessHost::clipboardBlock() {
+    return clipboardBlock_;
+}
+
+std::optional<std::u16string> HeadlessHost::clipboardText() {
+    if (clipboardRenderer_)
+        return clipboardRenderer_();
+    return clipboardText_;
+}
+
+void HeadlessHost::putForeignText(std::u16string text) {
+    clipboardBlock_.reset();
+    clipboardRenderer_ = nullptr;
+    clipboardText_ = std::move(text);
+    ++clipboardSerial_;
+}
+
 // ---- the host in use ------------------------------------------------------------------------
 
 namespace {

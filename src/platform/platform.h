@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,6 +81,18 @@ public:
     // line) the host puts the question ("Break task NAME?") and answers whether to stop;
     // otherwise it answers false at once.
     virtual bool confirmBreak(std::u16string_view question) = 0;
+
+    // The clipboard. The program puts its own block format ("CF_VEXA") together with a plain
+    // text that is rendered only when another program asks for it; reading answers the block
+    // when the clipboard holds one, else the plain text, else nothing. Every change of the
+    // clipboard's content, by this program or another, advances its serial, so that the
+    // editing layer can tell that its own copy was replaced. False when the clipboard cannot
+    // be opened or filled.
+    using TextRenderer = std::function<std::u16string()>;
+    virtual bool putClipboard(std::vector<std::uint8_t> block, TextRenderer text) = 0;
+    virtual std::optional<std::vector<std::uint8_t>> clipboardBlock() = 0;
+    virtual std::optional<std::u16string> clipboardText() = 0;
+    virtual std::uint64_t clipboardSerial() const = 0;
 };
 
 // The host of the command line and the tests: answers come from one scripted list used in
@@ -137,6 +150,14 @@ public:
     // A raised interrupt flag is the user's yes: the command line has no one to ask.
     bool confirmBreak(std::u16string_view question) override;
 
+    // The clipboard lives in memory and is not part of the transcript.
+    bool putClipboard(std::vector<std::uint8_t> block, TextRenderer text) override;
+    std::optional<std::vector<std::uint8_t>> clipboardBlock() override;
+    std::optional<std::u16string> clipboardText() override;
+    std::uint64_t clipboardSerial() const override { return clipboardSerial_; }
+    // Puts plain text on the clipboard as another application would.
+    void putForeignText(std::u16string text);
+
     // Set by a signal handler; null when nothing can interrupt.
     const volatile std::sig_atomic_t* interruptFlag = nullptr;
     std::vector<Call> calls;
@@ -150,6 +171,10 @@ private:
     void record(std::string line);
 
     bool fullScreen_ = false;
+    std::optional<std::vector<std::uint8_t>> clipboardBlock_;
+    TextRenderer clipboardRenderer_;
+    std::optional<std::u16string> clipboardText_;
+    std::uint64_t clipboardSerial_ = 0;
 };
 
 // The host in use: a quiet headless host (it cancels every dialog and starts nothing) unless

@@ -89,5 +89,67 @@ TEST_F(BlockTest, APasteOutOfBoundsOrOntoMergedCellsChangesNothing) {
     }
 }
 
+// Rewrites the first record of the type in place: the change gets its data.
+template <class Change> Bytes withRecordChanged(Bytes bytes, std::uint16_t type, Change change) {
+    for (std::size_t at = 0; at + 4 <= bytes.size();) {
+        const std::size_t length = bytes[at + 2] | (bytes[at + 3] << 8);
+        if ((bytes[at] | (bytes[at + 1] << 8)) == type) {
+            change(&bytes[at + 4]);
+            break;
+        }
+        at += 4 + length;
+    }
+    return bytes;
+}
+
+void putShort(std::uint8_t* at, std::uint16_t value) {
+    at[0] = static_cast<std::uint8_t>(value);
+    at[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+TEST_F(BlockTest, AClipboardBlockWithDamagedRecordsIsRefused) {
+    const Bytes bytes = copyBlock();
+    struct Case {
+        const char* name;
+        std::uint16_t type;
+        void (*change)(std::uint8_t* data);
+        ErrorCode code;
+    };
+    const Case cases[] = {
+        {"merged range upside down", 31, [](std::uint8_t* d) { putShort(d + 4, 0); },
+         ErrorCode::FileRead},
+        {"merged range past the block", 31, [](std::uint8_t* d) { putShort(d + 8, 7); },
+         ErrorCode::FileRead},
+        {"row past the block", 11, [](std::uint8_t* d) { putShort(d, 3); }, ErrorCode::FileRead},
+        {"row past the grid", 11, [](std::uint8_t* d) { putShort(d + 4, 300); },
+         ErrorCode::FileRead},
+        {"more texts announced than follow", 3, [](std::uint8_t* d) { ++d[0]; },
+         ErrorCode::FileRead},
+        {"more rows than the grid below", 10, [](std::uint8_t* d) { putShort(d + 6, 0); },
+         ErrorCode::SelectionOutOfBounds},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model::clearError();
+        const Bytes damaged = withRecordChanged(bytes, c.type, c.change);
+        ASSERT_NE(damaged, bytes);
+        sheet().view().activeColumn = 5;
+        sheet().view().activeRow = 9;
+        io::MemoryStream stream(damaged);
+        EXPECT_FALSE(pasteBlock(*book, stream, host).ok);
+        EXPECT_EQ(model::currentError(), c.code);
+    }
+}
+
+TEST_F(BlockTest, AClipboardBlockMustBeABlock) {
+    setNumber(0, 0, 1);
+    const Bytes whole = writeWhole();
+    const int sheets = book->sheetCount();
+    io::MemoryStream stream(whole);
+    EXPECT_FALSE(pasteBlock(*book, stream, host).ok);
+    EXPECT_EQ(model::currentError(), ErrorCode::FileRead);
+    EXPECT_EQ(book->sheetCount(), sheets);
+}
+
 } // namespace
 } // namespace vexa::native
