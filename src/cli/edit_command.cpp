@@ -4,7 +4,9 @@
 #include "cli.h"
 #include "workbook_files.h"
 
+#include "editing/clipboard.h"
 #include "editing/editing.h"
+#include "editing/structure.h"
 #include "editing/validation.h"
 #include "formula/cell_entry.h"
 #include "formula/printer.h"
@@ -434,6 +436,107 @@ void printValidation(Editor& editor) {
     }
 }
 
+// ---- the clipboard, inserting, deleting and clearing --------------------------------------
+
+Outcome copyCells(Editor& editor, Words words) {
+    if (!words.empty())
+        return editor.refuse("copy takes no words");
+    editing::copy(editor.book(), editor.host());
+    return Outcome::Done;
+}
+
+Outcome cutCells(Editor& editor, Words words) {
+    if (!words.empty())
+        return editor.refuse("cut takes no words");
+    editing::cut(editor.book(), editor.host());
+    return Outcome::Done;
+}
+
+// paste alone is Paste (contents only); with words it is Paste Special with those switches on.
+Outcome pasteCells(Editor& editor, Words words) {
+    if (words.empty()) {
+        editing::paste(editor.book(), editor.host());
+        return Outcome::Done;
+    }
+    model::PasteOptions options{false, false, false, false, false};
+    for (const std::string& word : words) {
+        if (word == "contents")
+            options.contents = true;
+        else if (word == "formats")
+            options.formats = true;
+        else if (word == "validation")
+            options.validation = true;
+        else if (word == "skip")
+            options.skipEmpty = true;
+        else if (word == "results")
+            options.onlyResults = true;
+        else
+            return editor.refuse("paste cannot take " + word);
+    }
+    editing::pasteSpecial(editor.book(), options, editor.host());
+    return Outcome::Done;
+}
+
+// \t, \n, \r and \\ stand for a tab, a line feed, a carriage return and a backslash, as
+// in the tool's output; any other character stands for itself.
+std::string unescaped(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\\' || i + 1 == text.size()) {
+            out += c;
+            continue;
+        }
+        const char next = text[++i];
+        out += next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+    }
+    return out;
+}
+
+// Another program puts a text on the clipboard.
+Outcome clipText(Editor& editor, Words words) {
+    if (words.size() != 1)
+        return editor.refuse("cliptext takes one text (in quotes when it holds blanks)");
+    editor.host().putForeignText(utf16FromUtf8(unescaped(words[0])));
+    return Outcome::Done;
+}
+
+// insert and delete: rows or columns; right and left shift cells sideways (whole columns),
+// down and up shift them vertically (whole rows), as the dialog's two choices do.
+Outcome changeStructure(Editor& editor, Words words, bool inserting) {
+    const std::string_view command = inserting ? "insert" : "delete";
+    if (words.size() != 1)
+        return editor.refuse(std::string(command) + " takes rows, cols, " +
+                             (inserting ? "right or down" : "left or up"));
+    const std::string& how = words[0];
+    const bool columns = how == "cols" || how == (inserting ? "right" : "left");
+    const bool rows = how == "rows" || how == (inserting ? "down" : "up");
+    if (!columns && !rows)
+        return editor.refuse(std::string(command) + " cannot take " + how);
+    if (inserting)
+        editing::insertCellsCommand(editor.book(), columns);
+    else
+        editing::deleteCellsCommand(editor.book(), columns);
+    return Outcome::Done;
+}
+
+Outcome insertCells(Editor& editor, Words words) {
+    return changeStructure(editor, words, true);
+}
+
+Outcome deleteCells(Editor& editor, Words words) {
+    return changeStructure(editor, words, false);
+}
+
+Outcome clearCells(Editor& editor, Words words) {
+    constexpr std::string_view kParts[] = {"all", "contents", "formats", "validation"};
+    const std::optional<int> part = words.size() == 1 ? wordIndex(kParts, words[0]) : std::nullopt;
+    if (!part)
+        return editor.refuse("clear takes all, contents, formats or validation");
+    editing::clear(editor.book(), static_cast<editing::ClearPart>(*part));
+    return Outcome::Done;
+}
+
 Outcome print(Editor& editor, Words words) {
     if (words.size() != 1)
         return editor.refuse("print takes one of history, selection, hidden, filter, validation, "
@@ -464,16 +567,16 @@ struct EditCommand {
 };
 
 constexpr EditCommand kEditCommands[] = {
-    {"sheet", selectSheet},     {"select", selectRange},    {"type", typeText},
-    {"undo", undoSteps},        {"redo", redoSteps},        {"print", print},
-    {"sort", notSupported},     {"fill", notSupported},     {"series", notSupported},
-    {"autofill", notSupported}, {"copy", notSupported},     {"cut", notSupported},
-    {"paste", notSupported},    {"cliptext", notSupported}, {"insert", notSupported},
-    {"delete", notSupported},   {"clear", notSupported},    {"validate", validate},
-    {"filter", notSupported},   {"find", notSupported},     {"findnext", notSupported},
-    {"replace", notSupported},  {"goto", notSupported},     {"group", notSupported},
-    {"ungroup", notSupported},  {"outline", notSupported},  {"levels", notSupported},
-    {"detail", notSupported},   {"freeze", notSupported},   {"cmd", notSupported},
+    {"sheet", selectSheet},     {"select", selectRange},   {"type", typeText},
+    {"undo", undoSteps},        {"redo", redoSteps},       {"print", print},
+    {"sort", notSupported},     {"fill", notSupported},    {"series", notSupported},
+    {"autofill", notSupported}, {"copy", copyCells},       {"cut", cutCells},
+    {"paste", pasteCells},      {"cliptext", clipText},    {"insert", insertCells},
+    {"delete", deleteCells},    {"clear", clearCells},     {"validate", validate},
+    {"filter", notSupported},   {"find", notSupported},    {"findnext", notSupported},
+    {"replace", notSupported},  {"goto", notSupported},    {"group", notSupported},
+    {"ungroup", notSupported},  {"outline", notSupported}, {"levels", notSupported},
+    {"detail", notSupported},   {"freeze", notSupported},  {"cmd", notSupported},
     {"enabled", notSupported},
 };
 

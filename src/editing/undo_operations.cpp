@@ -1,9 +1,8 @@
 #include "editing.h"
-#include "structure.h"
-
-#include "validation.h"
 
 #include "clipboard.h"
+#include "structure.h"
+#include "validation.h"
 
 #include "formula/evaluator.h"
 #include "formula/recalc.h"
@@ -138,10 +137,16 @@ void unmergeSelection(Evaluator& e) {
         unmergeMeeting(*sheet, sheet->view().selection);
 }
 
+// The history's programs and a pending cut name cells of the workbook being replaced.
+void forgetRecordedEdits() {
+    clearHistory();
+    forgetClipboard();
+}
+
 } // namespace
 
 void installUndoOperations() {
-    model::setEditingResetHook(&clearHistory);
+    model::setEditingResetHook(&forgetRecordedEdits);
     formula::setFunctionHandler(kStoreCell, storeCell);
     formula::setFunctionHandler(kActivateSheet, activateSheet);
     formula::setFunctionHandler(kRestoreRow, restoreRow);

@@ -2,7 +2,6 @@
 
 #include "eval_session.h"
 
-#include "editing/clipboard.h"
 #include "excel/excel.h"
 #include "formats/formats.h"
 #include "io/document_file.h"
@@ -76,8 +75,6 @@ void openFormat(const std::string& path, model::FileType type, platform::Documen
 DocumentReport openDocumentFile(const std::string& path, platform::Host& host,
                                 platform::DocumentLock& lock) {
     DocumentReport report;
-    // The copied rectangle and a pending cut name cells of the workbook being replaced.
-    editing::forgetClipboard();
     const std::int64_t cutsBefore = model::stringPool().cutCount();
     const model::FileType type = io::fileTypeForPath(model::utf16FromUtf8(path));
     if (type == model::FileType::Native)

@@ -265,6 +265,35 @@ TEST_F(Clipboard, CutThenPasteMovesTheCellsOnce) {
     EXPECT_EQ(cells("C1", "C2"), "x/=C1&\"y\"");
 }
 
+// The references follow the moved cells: into the cut rectangle from elsewhere, and from the
+// moved formulas to cells outside it, which stay where they are.
+TEST_F(Clipboard, PastingACutMovesTheReferencesToIt) {
+    type("A1", "5");
+    type("B2", "=A1*2");
+    type("A2", "=Z9");
+    type("F1", "=A1+C3");
+    type("G1", "=D5");
+    selectFrom("A1", "B2");
+    ASSERT_TRUE(cut(*book, host));
+    selectFrom("D5");
+    ASSERT_TRUE(paste(*book, host));
+    EXPECT_EQ(shown("F1"), "=D5+C3");
+    EXPECT_EQ(shown("G1"), "=!!Ref");
+    EXPECT_EQ(shown("E6"), "=D5*2");
+    EXPECT_EQ(shown("D6"), "=Z9");
+    EXPECT_EQ(computed("E6"), "10");
+    history().undo(*book);
+    EXPECT_EQ(cells("D5", "E6"), "|/|");
+    EXPECT_EQ(shown("F1"), "=A1+C3");
+    EXPECT_EQ(shown("G1"), "=D5");
+    history().undo(*book);
+    EXPECT_EQ(cells("A1", "B2"), "5|/=Z9|=A1*2");
+    history().redo(*book);
+    EXPECT_TRUE(history().redo(*book));
+    EXPECT_EQ(shown("F1"), "=D5+C3");
+    EXPECT_EQ(shown("D6"), "=Z9");
+}
+
 TEST_F(Clipboard, AnotherProgramTakingTheClipboardEndsTheCut) {
     type("A1", "x");
     selectFrom("A1");
