@@ -48,6 +48,22 @@ bool validColumn(int column) {
     return column >= 0 && column <= model::kLastColumn;
 }
 
+// A cell range address: first and last row, first and last column. None when a column is past
+// the grid or a corner comes after the other.
+std::optional<model::RangeRef> readRangeAddress(BiffData& data) {
+    model::RangeRef range;
+    range.firstRow = data.u16();
+    range.lastRow = data.u16();
+    const int firstColumn = data.u16();
+    const int lastColumn = data.u16();
+    if (!validColumn(firstColumn) || !validColumn(lastColumn) || firstColumn > lastColumn ||
+        range.firstRow > range.lastRow)
+        return std::nullopt;
+    range.firstColumn = static_cast<std::int16_t>(firstColumn);
+    range.lastColumn = static_cast<std::int16_t>(lastColumn);
+    return range;
+}
+
 int clampColumn(int column) {
     return std::min(column, model::kLastColumn);
 }
@@ -1063,17 +1079,8 @@ void Reader::readRow(BiffData data) {
 void Reader::readMergedCells(BiffData data) {
     const std::size_t count = data.u16();
     for (std::size_t i = 0; i < count && data.remaining() >= 8; ++i) {
-        model::RangeRef range;
-        range.firstRow = data.u16();
-        range.lastRow = data.u16();
-        const int firstColumn = data.u16();
-        const int lastColumn = data.u16();
-        if (!validColumn(firstColumn) || !validColumn(lastColumn) || firstColumn > lastColumn ||
-            range.firstRow > range.lastRow)
-            continue;
-        range.firstColumn = static_cast<std::int16_t>(firstColumn);
-        range.lastColumn = static_cast<std::int16_t>(lastColumn);
-        sheet_->addMerged(range);
+        if (const std::optional<model::RangeRef> range = readRangeAddress(data))
+            sheet_->addMerged(*range);
     }
 }
 
@@ -1179,17 +1186,8 @@ void Reader::readValidation(BiffData data) {
     if (model::errorPending())
         return;
     for (std::size_t i = 0; i < count; ++i) {
-        model::RangeRef range;
-        range.firstRow = data.u16();
-        range.lastRow = data.u16();
-        const int firstColumn = data.u16();
-        const int lastColumn = data.u16();
-        if (!validColumn(firstColumn) || !validColumn(lastColumn) || firstColumn > lastColumn ||
-            range.firstRow > range.lastRow)
-            continue;
-        range.firstColumn = static_cast<std::int16_t>(firstColumn);
-        range.lastColumn = static_cast<std::int16_t>(lastColumn);
-        sheet_->validations().add(rule, range, sheet_->validations().size());
+        if (const std::optional<model::RangeRef> range = readRangeAddress(data))
+            sheet_->validations().add(rule, *range, sheet_->validations().size());
     }
 }
 
