@@ -1,5 +1,7 @@
 #include "clipboard.h"
 
+#include "structure.h"
+
 #include "display/display.h"
 #include "formula/cell_entry.h"
 #include "formula/evaluator.h"
@@ -311,11 +313,8 @@ std::optional<Size> repeatSize(const RangeRef& selected, const RangeRef& block) 
 void recordAfterPaste(ProgramBuilder& program, const model::Workbook& book, const RangeRef& block,
                       const std::optional<RangeRef>& area, const std::optional<RangeRef>& cutFrom) {
     const int sheet = book.activeSheet()->index();
-    if (cutFrom) {
-        program.pushReference(sheet, block);
-        program.pushReference(sheet, *cutFrom);
-        program.call(kMoveAdjustment);
-    }
+    if (cutFrom)
+        recordMoveReferences(program, sheet, *cutFrom, block.firstColumn, block.firstRow);
     if (area) {
         recordSelect(program, book, *area);
         program.pushReference(sheet, block);
