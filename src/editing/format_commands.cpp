@@ -35,33 +35,23 @@ void recordRowRecords(ProgramBuilder& program, const model::Sheet& sheet, int fi
     }
 }
 
-// A "Row Height" step over the rows first..last of the active sheet; `write` writes the do
-// program's operations for one row.
-template <class Write> bool rowStep(model::Workbook& book, int first, int last, Write write) {
+// A "Row Height" step over the rows first..last of the active sheet, or a "Column Width" step
+// over its columns; `write` writes the do program's operations for one row or column.
+template <class Write>
+bool lineStep(model::Workbook& book, bool columns, int first, int last, Write write) {
     first = std::max(first, 0);
-    last = std::min(last, model::kLastRow);
+    last = std::min(last, columns ? model::kLastColumn : model::kLastRow);
     ProgramBuilder redo;
     ProgramBuilder undo;
     recordSelect(redo, book);
     recordSelect(undo, book);
-    for (int row = first; row <= last; ++row)
-        write(redo, row);
-    recordRowRecords(undo, *book.activeSheet(), first, last);
-    return registerFormatStep(book, redo, undo, kRowHeightStep);
-}
-
-// The same for the columns first..last: "Column Width".
-template <class Write> bool columnStep(model::Workbook& book, int first, int last, Write write) {
-    first = std::max(first, 0);
-    last = std::min(last, model::kLastColumn);
-    ProgramBuilder redo;
-    ProgramBuilder undo;
-    recordSelect(redo, book);
-    recordSelect(undo, book);
-    for (int column = first; column <= last; ++column)
-        write(redo, column);
-    recordColumnRecords(undo, *book.activeSheet(), first, last);
-    return registerFormatStep(book, redo, undo, kColumnWidthStep);
+    for (int line = first; line <= last; ++line)
+        write(redo, line);
+    if (columns)
+        recordColumnRecords(undo, *book.activeSheet(), first, last);
+    else
+        recordRowRecords(undo, *book.activeSheet(), first, last);
+    return registerFormatStep(book, redo, undo, columns ? kColumnWidthStep : kRowHeightStep);
 }
 
 // A step on the active sheet's selection, undone by its snapshot; `write` writes the do
@@ -120,7 +110,7 @@ void writeColumnHidden(ProgramBuilder& program, int column, bool hidden) {
 bool setRowHeight(model::Workbook& book, int firstRow, int lastRow, int twips) {
     if (twips < 1)
         return hideRows(book, firstRow, lastRow);
-    return rowStep(book, firstRow, lastRow, [&](ProgramBuilder& program, int row) {
+    return lineStep(book, false, firstRow, lastRow, [&](ProgramBuilder& program, int row) {
         program.pushShort(row);
         program.pushShort(std::min(twips, int{model::kRowHeightMask}));
         program.pushShort(1); // a height the user gave is custom
@@ -130,17 +120,17 @@ bool setRowHeight(model::Workbook& book, int firstRow, int lastRow, int twips) {
 }
 
 bool hideRows(model::Workbook& book, int firstRow, int lastRow) {
-    return rowStep(book, firstRow, lastRow,
-                   [](ProgramBuilder& program, int row) { writeRowHidden(program, row, true); });
+    return lineStep(book, false, firstRow, lastRow,
+                    [](ProgramBuilder& program, int row) { writeRowHidden(program, row, true); });
 }
 
 bool unhideRows(model::Workbook& book, int firstRow, int lastRow) {
-    return rowStep(book, firstRow, lastRow,
-                   [](ProgramBuilder& program, int row) { writeRowHidden(program, row, false); });
+    return lineStep(book, false, firstRow, lastRow,
+                    [](ProgramBuilder& program, int row) { writeRowHidden(program, row, false); });
 }
 
 bool setColumnWidth(model::Workbook& book, int firstColumn, int lastColumn, int width) {
-    return columnStep(book, firstColumn, lastColumn, [&](ProgramBuilder& program, int column) {
+    return lineStep(book, true, firstColumn, lastColumn, [&](ProgramBuilder& program, int column) {
         program.pushShort(column);
         program.pushInteger(width);
         program.call(kSetColumnWidth);
@@ -148,13 +138,13 @@ bool setColumnWidth(model::Workbook& book, int firstColumn, int lastColumn, int 
 }
 
 bool hideColumns(model::Workbook& book, int firstColumn, int lastColumn) {
-    return columnStep(book, firstColumn, lastColumn, [](ProgramBuilder& program, int column) {
+    return lineStep(book, true, firstColumn, lastColumn, [](ProgramBuilder& program, int column) {
         writeColumnHidden(program, column, true);
     });
 }
 
 bool unhideColumns(model::Workbook& book, int firstColumn, int lastColumn) {
-    return columnStep(book, firstColumn, lastColumn, [](ProgramBuilder& program, int column) {
+    return lineStep(book, true, firstColumn, lastColumn, [](ProgramBuilder& program, int column) {
         writeColumnHidden(program, column, false);
     });
 }
