@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace vexa::native {
 namespace {
@@ -34,8 +35,10 @@ bool holdsNoReference(const CellValue& value) {
     case ValueKind::Error:
     case ValueKind::Number:
     case ValueKind::Integer:
-    case ValueKind::DateTime: return true;
-    default: return false;
+    case ValueKind::DateTime:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -51,8 +54,12 @@ struct Table {
         announced = count;
         return true;
     }
-    bool hasRoom() const { return announced >= 0 && static_cast<std::int64_t>(to.size()) < announced; }
-    bool complete() const { return announced < 0 || static_cast<std::int64_t>(to.size()) == announced; }
+    bool hasRoom() const {
+        return announced >= 0 && static_cast<std::int64_t>(to.size()) < announced;
+    }
+    bool complete() const {
+        return announced < 0 || static_cast<std::int64_t>(to.size()) == announced;
+    }
     bool holds(std::int64_t number) const {
         return number >= 0 && number < static_cast<std::int64_t>(to.size());
     }
@@ -126,6 +133,8 @@ private:
     void placeValidation(model::Sheet& sheet, const model::ValidationRule& rule,
                          const MergedEntry& entry, int place);
     bool placeInBlock(int& column, int& row) const;
+    // A stored range where it lands: none when it is inverted or leaves the grid or the block.
+    std::optional<model::RangeRef> placedRange(const MergedEntry& entry) const;
     std::int16_t styleOf(std::uint16_t number) const;
 
     void activateAfterReading();
@@ -229,44 +238,66 @@ bool Reader::dispatch(Record type, RecordData data) {
         return false;
     model::Sheet* sheet = nullptr;
     switch (type) {
-    case Record::Protection: return readProtection(data);
-    case Record::Digest: return readDigest(data);
+    case Record::Protection:
+        return readProtection(data);
+    case Record::Digest:
+        return readDigest(data);
     case Record::CodePage: {
         const auto codePage = data.take<std::int32_t>();
         if (!blockOnly_)
             book_.setCodePage(codePage);
         return data.ok();
     }
-    case Record::Block: return readBlock(data);
-    case Record::ExternalBookCount: return count(books_);
-    case Record::ExternalBook: return readExternalBook(data);
-    case Record::TextCount: return count(texts_);
-    case Record::Text: return readText(data);
-    case Record::NameCount: return count(names_) && installNames();
-    case Record::Name: return readName(data);
-    case Record::CodeCount: return count(codes_);
-    case Record::Code: return readCode(data);
+    case Record::Block:
+        return readBlock(data);
+    case Record::ExternalBookCount:
+        return count(books_);
+    case Record::ExternalBook:
+        return readExternalBook(data);
+    case Record::TextCount:
+        return count(texts_);
+    case Record::Text:
+        return readText(data);
+    case Record::NameCount:
+        return count(names_) && installNames();
+    case Record::Name:
+        return readName(data);
+    case Record::CodeCount:
+        return count(codes_);
+    case Record::Code:
+        return readCode(data);
     case Record::StructureProtection:
         book_.setStructureProtected(data.take<std::uint16_t>() == 1);
         return data.ok();
     case Record::Task:
         return readTask(data);
-    case Record::SheetName: return readSheetName(data);
+    case Record::SheetName:
+        return readSheetName(data);
     case Record::TableCounts: {
         tablesStarted_ = true;
         const auto counts = data.take<TableCountsRecord>();
         return data.ok() && styles_.announce(counts.styles) && fonts_.announce(counts.fonts) &&
                formats_.announce(counts.formats);
     }
-    case Record::Font: return readFont(data);
-    case Record::NumberFormat: return readNumberFormat(data);
-    case Record::DateTimeFormat: return readDateTimeFormat(data);
-    case Record::Style: return readStyle(data);
-    case Record::Palette: return readPalette(data);
-    case Record::SheetTabs: book_.setSheetTabsShown(data.take<std::int32_t>() != 0); return data.ok();
-    case Record::BeginSheet: return beginSheet();
-    case Record::Scroll: return readScroll(data);
-    case Record::View: return readView(data);
+    case Record::Font:
+        return readFont(data);
+    case Record::NumberFormat:
+        return readNumberFormat(data);
+    case Record::DateTimeFormat:
+        return readDateTimeFormat(data);
+    case Record::Style:
+        return readStyle(data);
+    case Record::Palette:
+        return readPalette(data);
+    case Record::SheetTabs:
+        book_.setSheetTabsShown(data.take<std::int32_t>() != 0);
+        return data.ok();
+    case Record::BeginSheet:
+        return beginSheet();
+    case Record::Scroll:
+        return readScroll(data);
+    case Record::View:
+        return readView(data);
     case Record::SheetProtection:
         if (!(sheet = currentSheet()))
             return false;
@@ -278,7 +309,7 @@ bool Reader::dispatch(Record type, RecordData data) {
         if (!(sheet = currentSheet()))
             return false;
         return readPageText(data, type == Record::HeaderText ? sheet->pageSetup().header
-                                                              : sheet->pageSetup().footer);
+                                                             : sheet->pageSetup().footer);
     case Record::LeftMargin:
     case Record::RightMargin:
     case Record::TopMargin:
@@ -299,11 +330,16 @@ bool Reader::dispatch(Record type, RecordData data) {
         if (!block_)
             sheet->pageSetup().words = data.take<model::PageSetupWords>();
         return data.ok();
-    case Record::SheetState: return readSheetState(data);
-    case Record::Columns: return readColumns(data);
-    case Record::Row: return readRow(data);
-    case Record::Merged: return readMerged(data);
-    case Record::Validation: return readValidation(data);
+    case Record::SheetState:
+        return readSheetState(data);
+    case Record::Columns:
+        return readColumns(data);
+    case Record::Row:
+        return readRow(data);
+    case Record::Merged:
+        return readMerged(data);
+    case Record::Validation:
+        return readValidation(data);
     case Record::ActiveSheet:
         activeIndex_ = data.remaining() >= sizeof(ActiveSheetRecord)
                            ? data.take<ActiveSheetRecord>().index.get()
@@ -418,8 +454,8 @@ bool Reader::readText(RecordData& data) {
     const std::u16string text = data.takeCountedString();
     if (!data.ok() || !data.atEnd() || !texts_.hasRoom())
         return false;
-    const std::int32_t handle = model::stringPool().add(
-        text.c_str(), (text.size() + 1) * sizeof(char16_t), 1);
+    const std::int32_t handle =
+        model::stringPool().add(text.c_str(), (text.size() + 1) * sizeof(char16_t), 1);
     if (handle == model::kNoHandle)
         return true;
     texts_.to.push_back(handle);
@@ -455,7 +491,8 @@ bool Reader::installNames() {
         if (existing >= 0 && !block_)
             return false;
         install.push_back(existing < 0);
-        names_.to.push_back(existing >= 0 ? existing : book_.setName(pending.name, model::kNoHandle));
+        names_.to.push_back(existing >= 0 ? existing
+                                          : book_.setName(pending.name, model::kNoHandle));
         if (names_.to.back() < 0)
             return true;
     }
@@ -490,7 +527,8 @@ bool Reader::checkCode(std::span<const std::uint8_t> code) {
             break;
         case Opcode::QualifiedCell:
         case Opcode::QualifiedRange:
-            valid = valid && books_.holds(formula::readOperand<formula::QualifiedRef>(code, at + 1).book);
+            valid = valid &&
+                    books_.holds(formula::readOperand<formula::QualifiedRef>(code, at + 1).book);
             break;
         case Opcode::Value:
             valid = valid && holdsNoReference(formula::readOperand<CellValue>(code, at + 1));
@@ -684,10 +722,9 @@ bool Reader::readScroll(RecordData& data) {
     model::SheetView& view = sheet->view();
     view.topRow = scroll.topRow;
     view.leftColumn = gridColumn(scroll.leftColumn);
-    view.selection = model::RangeRef{std::min(firstRow, lastRow),
-                                     gridColumn(std::min(firstColumn, lastColumn)),
-                                     std::max(firstRow, lastRow),
-                                     gridColumn(std::max(firstColumn, lastColumn))};
+    view.selection =
+        model::RangeRef{std::min(firstRow, lastRow), gridColumn(std::min(firstColumn, lastColumn)),
+                        std::max(firstRow, lastRow), gridColumn(std::max(firstColumn, lastColumn))};
     view.activeRow = view.selection.lastRow;
     view.activeColumn = view.selection.lastColumn;
     return true;
@@ -780,6 +817,19 @@ bool Reader::placeInBlock(int& column, int& row) const {
     return true;
 }
 
+std::optional<model::RangeRef> Reader::placedRange(const MergedEntry& entry) const {
+    int firstColumn = entry.firstColumn;
+    int lastColumn = entry.lastColumn;
+    int firstRow = entry.firstRow;
+    int lastRow = entry.lastRow;
+    if (firstRow > lastRow || firstColumn > lastColumn || lastColumn > model::kLastColumn ||
+        !placeInBlock(firstColumn, firstRow) || !placeInBlock(lastColumn, lastRow))
+        return std::nullopt;
+    return model::RangeRef{
+        static_cast<std::uint16_t>(firstRow), static_cast<std::int16_t>(firstColumn),
+        static_cast<std::uint16_t>(lastRow), static_cast<std::int16_t>(lastColumn)};
+}
+
 bool Reader::readColumns(RecordData& data) {
     model::Sheet* sheet = currentSheet();
     const auto run = data.take<ColumnsRecord>();
@@ -791,7 +841,8 @@ bool Reader::readColumns(RecordData& data) {
         return false;
     if (block_ && !book_.pasteOptions().formats)
         return true;
-    sheet->setColumnRecord(first, last, model::ColumnRecord{run.width, styleOf(run.style), run.flags});
+    sheet->setColumnRecord(first, last,
+                           model::ColumnRecord{run.width, styleOf(run.style), run.flags});
     return true;
 }
 
@@ -822,9 +873,9 @@ void Reader::storeStyleOnly(model::Sheet& sheet, int column, int row, std::int16
 
 void Reader::storeEntry(model::Sheet& sheet, int column, int row, const CellEntry& entry) {
     const model::PasteOptions options = block_ ? book_.pasteOptions() : model::PasteOptions{};
-    const std::int16_t style =
-        options.formats ? styleOf(entry.style)
-                        : static_cast<std::int16_t>(sheet.formatStyle(column, row));
+    const std::int16_t style = options.formats
+                                   ? styleOf(entry.style)
+                                   : static_cast<std::int16_t>(sheet.formatStyle(column, row));
     const bool empty = !entry.isFormula && entry.value.kind == ValueKind::Empty;
     if (!options.contents || (options.skipEmpty && empty)) {
         if (options.formats)
@@ -837,9 +888,8 @@ void Reader::storeEntry(model::Sheet& sheet, int column, int row, const CellEntr
     }
     const std::int32_t code = codes_.at(entry.code);
     model::formulaPool().addRef(code);
-    const CellValue formula =
-        model::newFormulaValue(code, model::FormulaOrigin{row, column, sheet.index()},
-                               ownedValue(entry.value));
+    const CellValue formula = model::newFormulaValue(
+        code, model::FormulaOrigin{row, column, sheet.index()}, ownedValue(entry.value));
     if (formula.kind == ValueKind::FormulaLink)
         sheet.writeCell(column, row, model::Cell{formula, style});
 }
@@ -883,20 +933,12 @@ bool Reader::readMerged(RecordData& data) {
     if (!sheet || !data.ok() || data.remaining() != count * sizeof(MergedEntry))
         return false;
     for (int i = 0; i < count; ++i) {
-        const auto entry = data.take<MergedEntry>();
-        int firstColumn = entry.firstColumn;
-        int lastColumn = entry.lastColumn;
-        int firstRow = entry.firstRow;
-        int lastRow = entry.lastRow;
-        if (firstRow > lastRow || firstColumn > lastColumn || lastColumn > model::kLastColumn ||
-            !placeInBlock(firstColumn, firstRow) || !placeInBlock(lastColumn, lastRow))
+        const std::optional<model::RangeRef> range = placedRange(data.take<MergedEntry>());
+        if (!range)
             return false;
         if (block_ && !book_.pasteOptions().formats)
             continue;
-        sheet->addMerged(model::RangeRef{static_cast<std::uint16_t>(firstRow),
-                                         static_cast<std::int16_t>(firstColumn),
-                                         static_cast<std::uint16_t>(lastRow),
-                                         static_cast<std::int16_t>(lastColumn)});
+        sheet->addMerged(*range);
     }
     return true;
 }
@@ -966,22 +1008,13 @@ bool Reader::readValidation(RecordData& data) {
 // that is inverted or leaves the grid or the block is dropped.
 void Reader::placeValidation(model::Sheet& sheet, const model::ValidationRule& rule,
                              const MergedEntry& entry, int place) {
-    int firstColumn = entry.firstColumn;
-    int lastColumn = entry.lastColumn;
-    int firstRow = entry.firstRow;
-    int lastRow = entry.lastRow;
-    if (firstRow > lastRow || firstColumn > lastColumn || lastColumn > model::kLastColumn ||
-        !placeInBlock(firstColumn, firstRow) || !placeInBlock(lastColumn, lastRow))
+    const std::optional<model::RangeRef> range = placedRange(entry);
+    if (!range)
         return;
     const auto at = std::ranges::upper_bound(validationPlaces_, place);
     const int index = validationBase_ + static_cast<int>(at - validationPlaces_.begin());
     validationPlaces_.insert(at, place);
-    sheet.validations().add(rule,
-                            model::RangeRef{static_cast<std::uint16_t>(firstRow),
-                                            static_cast<std::int16_t>(firstColumn),
-                                            static_cast<std::uint16_t>(lastRow),
-                                            static_cast<std::int16_t>(lastColumn)},
-                            index);
+    sheet.validations().add(rule, *range, index);
 }
 
 // ---- the end ------------------------------------------------------------------------------
