@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vexa::cli {
 
@@ -16,6 +17,9 @@ int runConvert(int argc, char** argv);
 int runRun(int argc, char** argv);
 int runCheck(int argc, char** argv);
 int runEdit(int argc, char** argv);
+
+// The exit status of a run whose scripted dialog answers ran out or were left over.
+inline constexpr int kAnswersMismatchStatus = 3;
 
 int usageError(const std::string& message);
 // Reports the pending error code's message and answers 1.
@@ -30,6 +34,8 @@ std::string fileProblem(std::string_view doing, const std::string& path);
 int fileFailure(std::string_view doing, const std::string& path);
 // The whole content of a regular file; false with the problem (naming the path) otherwise.
 bool readInputFile(const std::string& path, std::string& bytes, std::string& problem);
+// The lines of a text, each without its LF or CR LF; a last line may lack its end.
+std::vector<std::string> splitLines(const std::string& text);
 
 // Standard output is checked: a write that failed (a full disk, a closed pipe) must not pass
 // for a complete listing. True once the output failed, so that long listings stop early.

@@ -3,6 +3,7 @@
 #include "model/model.h"
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -95,6 +96,19 @@ std::string fileProblem(std::string_view doing, const std::string& path) {
 
 int fileFailure(std::string_view doing, const std::string& path) {
     return failure(fileProblem(doing, path));
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string line = text.substr(start, end - start);
+        if (line.ends_with('\r'))
+            line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
 }
 
 bool readInputFile(const std::string& path, std::string& bytes, std::string& problem) {

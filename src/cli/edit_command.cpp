@@ -645,20 +645,8 @@ std::optional<std::vector<std::string>> scriptLines(const EditArguments& argumen
         status = failure(problem);
         return std::nullopt;
     }
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < bytes.size();) {
-        const std::size_t end = std::min(bytes.find('\n', start), bytes.size());
-        std::string line = bytes.substr(start, end - start);
-        if (line.ends_with('\r'))
-            line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
+    return splitLines(bytes);
 }
-
-// Exit status when the scripted answers ran out or were left over.
-constexpr int kAnswersMismatchStatus = 3;
 
 } // namespace
 

@@ -197,14 +197,8 @@ int parseArguments(int argc, char** argv, bool checking, RunArguments& out) {
                 return usageError("--answers needs a file");
             if (!readInputFile(value, bytes, problem))
                 return failure(problem);
-            for (std::size_t start = 0; start < bytes.size();) {
-                const std::size_t end = std::min(bytes.find('\n', start), bytes.size());
-                std::string line = bytes.substr(start, end - start);
-                if (line.ends_with('\r'))
-                    line.pop_back();
-                out.answers.push_back(line);
-                start = end + 1;
-            }
+            for (std::string& line : splitLines(bytes))
+                out.answers.push_back(std::move(line));
         } else if (argument == "--max-steps") {
             ok = next() && readNumber(value, out.limits.maxSteps) && out.limits.maxSteps > 0;
         } else if (argument == "--timeout") {
@@ -456,8 +450,7 @@ bool runTrigger(tasks::TaskSession& session, const Trigger& trigger) {
     return true;
 }
 
-// Exit statuses beyond 0-2.
-constexpr int kAnswersMismatchStatus = 3;
+// Exit status beyond 0-3.
 constexpr int kStoppedStatus = 4;
 
 int runTriggers(tasks::TaskSession& session, platform::HeadlessHost& host,

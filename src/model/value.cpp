@@ -26,9 +26,6 @@ std::u16string errorValueText(std::int32_t code) {
     return u"Err" + decimalText(code);
 }
 
-} // namespace vexa::model
-
-namespace vexa::model {
 namespace {
 
 // Moves one span [first, last]; false when it disappears.
