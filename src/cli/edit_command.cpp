@@ -2,6 +2,7 @@
 // it, each its own undo step. Its output lines are read by tests and scripts.
 
 #include "cli.h"
+#include "edit_script.h"
 #include "workbook_files.h"
 
 #include "editing/clipboard.h"
@@ -21,11 +22,54 @@
 #include <vector>
 
 namespace vexa::cli {
-namespace {
 
 using model::utf16FromUtf8;
 using model::utf8FromUtf16;
-using Words = std::span<const std::string>;
+
+std::string cellName(int column, int row) {
+    return utf8FromUtf16(formula::columnLetters(column)) + std::to_string(row + 1);
+}
+
+std::string rangeName(const model::RangeRef& range) {
+    std::string name = cellName(range.firstColumn, range.firstRow);
+    if (range.lastColumn != range.firstColumn || range.lastRow != range.firstRow)
+        name += ":" + cellName(range.lastColumn, range.lastRow);
+    return name;
+}
+
+std::optional<formula::CellPosition> parseCell(std::string_view text) {
+    return formula::parseCellName(utf16FromUtf8(text));
+}
+
+std::optional<model::RangeRef> parseRange(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    const auto first = parseCell(text.substr(0, colon));
+    const auto last = colon == std::string_view::npos ? first : parseCell(text.substr(colon + 1));
+    if (!first || !last)
+        return std::nullopt;
+    return model::RangeRef{static_cast<std::uint16_t>(std::min(first->row, last->row)),
+                           static_cast<std::int16_t>(std::min(first->column, last->column)),
+                           static_cast<std::uint16_t>(std::max(first->row, last->row)),
+                           static_cast<std::int16_t>(std::max(first->column, last->column))};
+}
+
+std::optional<int> parseCount(std::string_view text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<bool> parseSwitch(std::string_view word) {
+    if (word == "on" || word == "yes" || word == "1")
+        return true;
+    if (word == "off" || word == "no" || word == "0")
+        return false;
+    return std::nullopt;
+}
+
+namespace {
 
 struct EditArguments {
     std::optional<std::string> file; // none for --new
@@ -119,74 +163,6 @@ std::optional<std::vector<std::string>> splitWords(std::string_view line) {
         words.push_back(std::move(word));
     }
 }
-
-std::string cellName(int column, int row) {
-    return utf8FromUtf16(formula::columnLetters(column)) + std::to_string(row + 1);
-}
-
-std::string rangeName(const model::RangeRef& range) {
-    std::string name = cellName(range.firstColumn, range.firstRow);
-    if (range.lastColumn != range.firstColumn || range.lastRow != range.firstRow)
-        name += ":" + cellName(range.lastColumn, range.lastRow);
-    return name;
-}
-
-std::optional<formula::CellPosition> parseCell(std::string_view text) {
-    return formula::parseCellName(utf16FromUtf8(text));
-}
-
-// "A1" or "A1:C4", either corner first.
-std::optional<model::RangeRef> parseRange(std::string_view text) {
-    const std::size_t colon = text.find(':');
-    const auto first = parseCell(text.substr(0, colon));
-    const auto last = colon == std::string_view::npos ? first : parseCell(text.substr(colon + 1));
-    if (!first || !last)
-        return std::nullopt;
-    return model::RangeRef{static_cast<std::uint16_t>(std::min(first->row, last->row)),
-                           static_cast<std::int16_t>(std::min(first->column, last->column)),
-                           static_cast<std::uint16_t>(std::max(first->row, last->row)),
-                           static_cast<std::int16_t>(std::max(first->column, last->column))};
-}
-
-std::optional<int> parseCount(std::string_view text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 0)
-        return std::nullopt;
-    return value;
-}
-
-// What became of one command line.
-enum class Outcome {
-    Done,         // errors it left are printed from the pending code
-    Usage,        // the line is not a valid command: the script stops
-    Failed,       // the command could not be carried out, for a reason no error code names
-    NotSupported, // a command this build does not carry out yet
-};
-
-class Editor {
-public:
-    Editor(model::Workbook& book, platform::HeadlessHost& host) : book_(book), host_(host) {}
-
-    model::Workbook& book() { return book_; }
-    platform::HeadlessHost& host() { return host_; }
-    model::Sheet& sheet() { return *book_.activeSheet(); }
-    // Why the last line was refused, or failed.
-    std::string reason;
-
-    Outcome refuse(std::string why) {
-        reason = std::move(why);
-        return Outcome::Usage;
-    }
-    Outcome fail(std::string why) {
-        reason = std::move(why);
-        return Outcome::Failed;
-    }
-
-private:
-    model::Workbook& book_;
-    platform::HeadlessHost& host_;
-};
 
 // ---- commands ----------------------------------------------------------------------------------
 
@@ -306,28 +282,6 @@ constexpr std::string_view kValidationOperators[] = {"between", "notbetween", "e
                                                      "gt",      "lt",         "ge", "le"};
 constexpr std::string_view kValidationStyles[] = {"stop", "warning", "info"};
 
-// A value's word, or its number when a file held a value the words do not name.
-template <std::size_t N> std::string wordOf(const std::string_view (&table)[N], int value) {
-    return value >= 0 && value < static_cast<int>(N) ? std::string(table[value])
-                                                     : std::to_string(value);
-}
-
-template <std::size_t N>
-std::optional<int> wordIndex(const std::string_view (&table)[N], std::string_view word) {
-    for (std::size_t i = 0; i < N; ++i) {
-        if (table[i] == word)
-            return static_cast<int>(i);
-    }
-    return std::nullopt;
-}
-
-std::optional<bool> parseSwitch(std::string_view word) {
-    if (word == "on" || word == "yes" || word == "1")
-        return true;
-    if (word == "off" || word == "no" || word == "0")
-        return false;
-    return std::nullopt;
-}
 
 // Reads one KEY=VALUE word (or applyall) into the dialog's fields; false for a bad word.
 bool readValidationWord(const std::string& word, editing::ValidationFields& fields,
@@ -550,7 +504,9 @@ Outcome print(Editor& editor, Words words) {
         printHidden(editor);
     else if (what == "validation")
         printValidation(editor);
-    else if (what == "filter" || what == "outline")
+    else if (what == "filter")
+        return Outcome::NotSupported;
+    else if (what == "outline")
         return Outcome::NotSupported;
     else
         return editor.refuse("print cannot show " + what);
@@ -567,16 +523,42 @@ struct EditCommand {
 };
 
 constexpr EditCommand kEditCommands[] = {
-    {"sheet", selectSheet},     {"select", selectRange},   {"type", typeText},
-    {"undo", undoSteps},        {"redo", redoSteps},       {"print", print},
-    {"sort", notSupported},     {"fill", notSupported},    {"series", notSupported},
-    {"autofill", notSupported}, {"copy", copyCells},       {"cut", cutCells},
-    {"paste", pasteCells},      {"cliptext", clipText},    {"insert", insertCells},
-    {"delete", deleteCells},    {"clear", clearCells},     {"validate", validate},
-    {"filter", notSupported},   {"find", notSupported},    {"findnext", notSupported},
-    {"replace", notSupported},  {"goto", notSupported},    {"group", notSupported},
-    {"ungroup", notSupported},  {"outline", notSupported}, {"levels", notSupported},
-    {"detail", notSupported},   {"freeze", notSupported},  {"cmd", notSupported},
+    {"sheet", selectSheet},
+    {"select", selectRange},
+    {"type", typeText},
+    {"undo", undoSteps},
+    {"redo", redoSteps},
+    {"print", print},
+
+    {"copy", copyCells},
+    {"cut", cutCells},
+    {"paste", pasteCells},
+    {"cliptext", clipText},
+    {"insert", insertCells},
+    {"delete", deleteCells},
+    {"clear", clearCells},
+    {"validate", validate},
+
+    {"sort", notSupported},
+    {"fill", notSupported},
+    {"series", notSupported},
+    {"autofill", notSupported},
+
+    {"filter", notSupported},
+
+    {"find", notSupported},
+    {"findnext", notSupported},
+    {"replace", notSupported},
+    {"goto", notSupported},
+
+    {"group", notSupported},
+    {"ungroup", notSupported},
+    {"outline", notSupported},
+    {"levels", notSupported},
+    {"detail", notSupported},
+
+    {"freeze", notSupported},
+    {"cmd", notSupported},
     {"enabled", notSupported},
 };
 

@@ -2,6 +2,7 @@
 // The workbook model: cells, rows, sheets, the workbook and its tables, the two pools and the
 // current error. Other layers include this header only.
 
+#include "auto_filter.h"    // the auto filter of a sheet
 #include "error.h"          // the current error and the message texts
 #include "formula_store.h"  // formula records and the recalculation chain
 #include "growable_array.h" // the growable array of every list

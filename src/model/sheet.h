@@ -3,6 +3,7 @@
 // no record; a row keeps one array of cell slots from column 0 to its last used column.
 // Every other layer reads and writes cells through the operations here.
 
+#include "auto_filter.h"
 #include "formula_store.h"
 #include "growable_array.h"
 #include "validation.h"
@@ -247,6 +248,18 @@ public:
     ValidationList& validations() { return validations_; }
     const ValidationList& validations() const { return validations_; }
 
+    AutoFilter& autoFilter() { return autoFilter_; }
+    const AutoFilter& autoFilter() const { return autoFilter_; }
+
+    // The greatest row and column outline levels in use, kept for the outline bars; the
+    // outline commands recompute them when they end.
+    int rowOutlineDepth() const { return rowOutlineDepth_; }
+    int columnOutlineDepth() const { return columnOutlineDepth_; }
+    void setRowOutlineDepth(int depth) { rowOutlineDepth_ = static_cast<std::int16_t>(depth); }
+    void setColumnOutlineDepth(int depth) {
+        columnOutlineDepth_ = static_cast<std::int16_t>(depth);
+    }
+
 private:
     Row* rowRecord(int row) const;
     void store(int column, int row, const Cell& cell, bool releaseAndRegister);
@@ -279,6 +292,9 @@ private:
     bool protected_ = false;
     GrowableArray<RangeRef> merged_;
     ValidationList validations_;
+    AutoFilter autoFilter_;
+    std::int16_t rowOutlineDepth_ = 0;
+    std::int16_t columnOutlineDepth_ = 0;
     std::uint16_t defaultRowHeight_ = kInitialDefaultRowHeight;
     bool customDefaultRowHeight_ = false;
     SheetVisibility visibility_ = SheetVisibility::Visible;

@@ -1,0 +1,83 @@
+#pragma once
+// The pieces the command families of `vexa edit` share: the editor a script runs against, what
+// became of a line, and the readers and printers of the script's words. Each family of
+// commands lives in its own file and names its entry points here; edit_command.cpp holds the
+// table that reaches them.
+
+#include "model/model.h"
+#include "platform/platform.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vexa::formula {
+struct CellPosition;
+}
+
+namespace vexa::cli {
+
+using Words = std::span<const std::string>;
+
+// What became of one command line.
+enum class Outcome {
+    Done,         // errors it left are printed from the pending code
+    Usage,        // the line is not a valid command: the script stops
+    Failed,       // the command could not be carried out, for a reason no error code names
+    NotSupported, // a command this build does not carry out yet
+};
+
+class Editor {
+public:
+    Editor(model::Workbook& book, platform::HeadlessHost& host) : book_(book), host_(host) {}
+
+    model::Workbook& book() { return book_; }
+    platform::HeadlessHost& host() { return host_; }
+    model::Sheet& sheet() { return *book_.activeSheet(); }
+    // Why the last line was refused, or failed.
+    std::string reason;
+
+    Outcome refuse(std::string why) {
+        reason = std::move(why);
+        return Outcome::Usage;
+    }
+    Outcome fail(std::string why) {
+        reason = std::move(why);
+        return Outcome::Failed;
+    }
+
+private:
+    model::Workbook& book_;
+    platform::HeadlessHost& host_;
+};
+
+// ---- words -------------------------------------------------------------------------------------
+
+std::string cellName(int column, int row);
+// "A1", or "A1:C4" for more than one cell.
+std::string rangeName(const model::RangeRef& range);
+std::optional<formula::CellPosition> parseCell(std::string_view text);
+// "A1" or "A1:C4", either corner first.
+std::optional<model::RangeRef> parseRange(std::string_view text);
+// A count of zero or more.
+std::optional<int> parseCount(std::string_view text);
+// on/yes/1 and off/no/0.
+std::optional<bool> parseSwitch(std::string_view word);
+
+// A value's word, or its number when a file held a value the words do not name.
+template <std::size_t N> std::string wordOf(const std::string_view (&table)[N], int value) {
+    return value >= 0 && value < static_cast<int>(N) ? std::string(table[value])
+                                                     : std::to_string(value);
+}
+
+template <std::size_t N>
+std::optional<int> wordIndex(const std::string_view (&table)[N], std::string_view word) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (table[i] == word)
+            return static_cast<int>(i);
+    }
+    return std::nullopt;
+}
+
+} // namespace vexa::cli
