@@ -1,6 +1,8 @@
 #include "editing.h"
 
 #include "clipboard.h"
+#include "fill.h"
+#include "sort.h"
 #include "structure.h"
 #include "validation.h"
 
@@ -160,6 +162,8 @@ void installUndoOperations() {
     installStructureOperations();
     installFormatOperations();
     installClipboardOperations();
+    installSortOperations();
+    installFillOperations();
 }
 
 } // namespace vexa::editing
