@@ -539,10 +539,10 @@ constexpr EditCommand kEditCommands[] = {
     {"clear", clearCells},
     {"validate", validate},
 
-    {"sort", notSupported},
-    {"fill", notSupported},
-    {"series", notSupported},
-    {"autofill", notSupported},
+    {"sort", sortCells},
+    {"fill", fillCells},
+    {"series", fillSeries},
+    {"autofill", autoFillCells},
 
     {"filter", notSupported},
 

@@ -80,4 +80,11 @@ std::optional<int> wordIndex(const std::string_view (&table)[N], std::string_vie
     return std::nullopt;
 }
 
+// ---- sorting and filling (edit_sort_fill.cpp) ------------------------------------------------
+
+Outcome sortCells(Editor& editor, Words words);
+Outcome fillCells(Editor& editor, Words words);
+Outcome fillSeries(Editor& editor, Words words);
+Outcome autoFillCells(Editor& editor, Words words);
+
 } // namespace vexa::cli
