@@ -280,13 +280,8 @@ std::vector<std::u16string> sortKeyEntries(const model::Sheet& sheet, const Rang
 }
 
 SortDialogFields sortDialogFields(const SortSettings& settings) {
-    SortDialogFields fields;
-    for (int k = 0; k < kSortKeyCount; ++k) {
-        const std::size_t i = static_cast<std::size_t>(k);
-        // The first list has no "(none)" entry: a key not set shows its first entry.
-        fields.positions[i] = k == 0 ? std::max(settings.keys[i], 0) : settings.keys[i] + 1;
-        fields.ascending[i] = settings.ascending[i];
-    }
+    SortDialogFields fields; // every key list opens on its first entry
+    fields.ascending = settings.ascending;
     fields.header = settings.header;
     fields.caseSensitive = settings.caseSensitive;
     fields.sortRows = !settings.byColumns;

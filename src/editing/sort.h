@@ -58,6 +58,7 @@ struct SortDialogFields {
     bool caseSensitive = false;
     bool sortRows = false;
 };
+// The dialog opens with the settings' switches and orders, each key list on its first entry.
 SortDialogFields sortDialogFields(const SortSettings& settings);
 // OK: key 1 is its list position, keys 2 and 3 one less (their lists start with "(none)").
 void acceptSortDialog(const SortDialogFields& fields, SortSettings& settings);

@@ -214,7 +214,8 @@ TEST_F(Sort, DialogPositionsBecomeKeys) {
     EXPECT_FALSE(settings.byColumns);
     EXPECT_FALSE(settings.ascending[0]);
     const SortDialogFields back = sortDialogFields(settings);
-    EXPECT_EQ(back.positions, fields.positions);
+    EXPECT_EQ(back.positions, (std::array<int, 3>{0, 0, 0}));
+    EXPECT_FALSE(back.ascending[0]);
     EXPECT_TRUE(back.sortRows);
 }
 
