@@ -65,6 +65,17 @@ TEST_F(SortFillCli, UndoRestoresTheSortedCells) {
     EXPECT_EQ(sorted.output.substr(0, sorted.output.find('\n') + 1), "history\tundo\tSort\n");
 }
 
+TEST_F(SortFillCli, ColumnsSortByARowBehindTheirHeaderColumn) {
+    ASSERT_EQ(edit({"type D1 z", "type E1 x", "type F1 y", "type D2 3", "type E2 1", "type F2 0",
+                    "select D1:F2", "sort rows header 2"},
+                   "rows.tvf")
+                  .status,
+              0);
+    EXPECT_EQ(cells("rows.tvf"), "# sheet Sheet1\n"
+                                 "D1\ttext\tz\nE1\ttext\ty\nF1\ttext\tx\n"
+                                 "D2\tnumber\t3\nE2\tnumber\t0\nF2\tnumber\t1\n");
+}
+
 TEST_F(SortFillCli, SortKeysOutsideTheSelectionAreRefused) {
     const Outcome outcome =
         edit(with(kMixedKinds, {"sort B", "select A1:B7", "sort rows 9", "sort A:up"}), "keys.tvf");

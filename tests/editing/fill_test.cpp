@@ -176,6 +176,10 @@ TEST_F(Fill, AutoFillContinuesCopiesOrStepsByTheHour) {
     ASSERT_TRUE(autoFill(*book, range("A1", "A2"), range("A1", "A4")));
     EXPECT_EQ(columnA(1, 4), (std::vector<std::string>{"2", "5", "8", "11"}));
     EXPECT_EQ(history().undoLabel(), u"Undo Fill Series");
+    ASSERT_TRUE(history().undo(*book));
+    EXPECT_EQ(columnA(1, 4), (std::vector<std::string>{"2", "5", "", ""}));
+    ASSERT_TRUE(history().redo(*book));
+    EXPECT_EQ(columnA(1, 4), (std::vector<std::string>{"2", "5", "8", "11"}));
     enter("B1", "2");
     ASSERT_TRUE(autoFill(*book, range("B1", "B1"), range("B1", "D1")));
     EXPECT_EQ(computed("D1"), "2");
