@@ -80,4 +80,11 @@ std::optional<int> wordIndex(const std::string_view (&table)[N], std::string_vie
     return std::nullopt;
 }
 
+// ---- find, replace and go to (edit_find.cpp) ---------------------------------------------------
+
+Outcome findText(Editor& editor, Words words);
+Outcome findNextText(Editor& editor, Words words);
+Outcome replaceText(Editor& editor, Words words);
+Outcome goToReference(Editor& editor, Words words);
+
 } // namespace vexa::cli
