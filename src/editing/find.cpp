@@ -101,14 +101,22 @@ private:
     int lastColumn_ = 0;
 };
 
-// Where `pattern` next stands in `text` from `from` on, letters folded unless case matters;
-// npos when nowhere.
+// The text with its letters folded, unless case matters.
+std::u16string foldedUnlessCaseMatters(std::u16string_view text, bool caseSensitive) {
+    std::u16string folded(text);
+    if (!caseSensitive)
+        std::transform(folded.begin(), folded.end(), folded.begin(), model::foldCase);
+    return folded;
+}
+
+// Where `pattern` (folded unless case matters) next stands in `text` from `from` on; npos
+// when nowhere.
 std::size_t findOccurrence(std::u16string_view text, std::u16string_view pattern, std::size_t from,
                            bool caseSensitive) {
     if (from > text.size())
         return std::u16string_view::npos;
-    const auto same = [caseSensitive](char16_t a, char16_t b) {
-        return caseSensitive ? a == b : model::foldCase(a) == model::foldCase(b);
+    const auto same = [caseSensitive](char16_t unit, char16_t patternUnit) {
+        return (caseSensitive ? unit : model::foldCase(unit)) == patternUnit;
     };
     const auto found = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
                                    pattern.begin(), pattern.end(), same);
@@ -116,16 +124,54 @@ std::size_t findOccurrence(std::u16string_view text, std::u16string_view pattern
                                                    : static_cast<std::size_t>(found - text.begin());
 }
 
-bool matchesCell(std::u16string_view text, const SearchSettings& settings, bool wildcards) {
-    const std::u16string& find = settings.findText;
-    if (wildcards) {
-        if (settings.entireCells || find.empty())
-            return functions::matchesWildcards(text, find, settings.caseSensitive);
-        return functions::matchesWildcards(text, u"*" + find + u"*", settings.caseSensitive);
+// The find text made ready once for the cells of a search.
+class Matcher {
+public:
+    Matcher(const SearchSettings& settings, bool wildcards)
+        : settings_(settings), wildcards_(wildcards) {
+        const std::u16string& find = settings.findText;
+        if (!wildcards)
+            pattern_ = foldedUnlessCaseMatters(find, settings.caseSensitive);
+        else if (settings.entireCells || find.empty())
+            pattern_ = find;
+        else
+            pattern_ = u"*" + find + u"*";
     }
-    if (settings.entireCells)
-        return settings.caseSensitive ? text == find : model::equalsIgnoringCase(text, find);
-    return findOccurrence(text, find, 0, settings.caseSensitive) != std::u16string_view::npos;
+
+    bool matches(std::u16string_view text) const {
+        if (wildcards_)
+            return functions::matchesWildcards(text, pattern_, settings_.caseSensitive);
+        if (settings_.entireCells)
+            return settings_.caseSensitive ? text == settings_.findText
+                                           : model::equalsIgnoringCase(text, settings_.findText);
+        return findOccurrence(text, pattern_, 0, settings_.caseSensitive) !=
+               std::u16string_view::npos;
+    }
+
+private:
+    const SearchSettings& settings_;
+    bool wildcards_;
+    std::u16string pattern_;
+};
+
+// The text a cell is compared by (see searchedText): a text value is its own shown text
+// through any number format, so it is read in place; anything else is made in `buffer`.
+std::u16string_view comparedText(const Sheet& sheet, int column, int row, LookIn lookIn,
+                                 std::u16string& buffer) {
+    model::CellValue value = sheet.readCell(column, row).value;
+    if (lookIn == LookIn::Values)
+        sheet.valueAt(column, row, value);
+    if (value.kind == model::ValueKind::Text) {
+        const std::u16string_view text = model::stringPool().text(value.asInteger());
+        return lookIn == LookIn::Values ? model::visibleCellText(text) : text;
+    }
+    if (lookIn == LookIn::Formulas) {
+        buffer = display::valueToText(value);
+        return buffer;
+    }
+    buffer = display::cellDisplayText(sheet.workbook(), value, sheet.displayStyle(column, row),
+                                      kSearchedTextWidth);
+    return model::visibleCellText(buffer);
 }
 
 void makeActive(Sheet& sheet, CellAt cell) {
@@ -146,9 +192,10 @@ bool search(model::Workbook& book, const CellWalk& walk, bool first, bool replac
     const SearchSettings& settings = searchSettings();
     // Replace compares the contents' text and knows no wildcards.
     const LookIn lookIn = replacing ? LookIn::Formulas : settings.lookIn;
-    const bool wildcards = settings.wildcards && !replacing;
+    const Matcher matcher(settings, settings.wildcards && !replacing);
+    std::u16string buffer;
     const auto matches = [&](CellAt cell) {
-        return matchesCell(searchedText(sheet, cell.column, cell.row, lookIn), settings, wildcards);
+        return matcher.matches(comparedText(sheet, cell.column, cell.row, lookIn, buffer));
     };
     const CellAt active = activeCell(sheet);
     const bool inside = walk.area().contains(active.column, active.row);
@@ -243,18 +290,12 @@ SearchSettings& searchSettings() {
 }
 
 std::u16string searchedText(const Sheet& sheet, int column, int row, LookIn lookIn) {
-    if (lookIn == LookIn::Formulas)
-        return display::valueToText(sheet.readCell(column, row).value);
-    model::CellValue value;
-    sheet.valueAt(column, row, value);
-    std::u16string text = display::cellDisplayText(
-        sheet.workbook(), value, sheet.displayStyle(column, row), kSearchedTextWidth);
-    text.resize(model::visibleCellText(text).size());
-    return text;
+    std::u16string buffer;
+    return std::u16string(comparedText(sheet, column, row, lookIn, buffer));
 }
 
 bool cellTextMatches(std::u16string_view text, const SearchSettings& settings) {
-    return matchesCell(text, settings, settings.wildcards);
+    return Matcher(settings, settings.wildcards).matches(text);
 }
 
 bool findNext(model::Workbook& book, bool first, bool replacing) {
@@ -318,7 +359,7 @@ std::optional<std::u16string> replacedText(std::u16string_view text, const Searc
                                            bool every) {
     if (settings.entireCells)
         return settings.replaceText;
-    const std::u16string& find = settings.findText;
+    const std::u16string find = foldedUnlessCaseMatters(settings.findText, settings.caseSensitive);
     const std::u16string& replacement = settings.replaceText;
     std::u16string result(text);
     bool changed = false;
