@@ -23,8 +23,10 @@ constexpr int kSearchedTextWidth = 1000;
 struct CellAt {
     int column = 0;
     int row = 0;
-    friend bool operator==(const CellAt&, const CellAt&) = default;
 };
+
+// Past the walk key of every cell of the grid.
+constexpr std::int32_t kPastLastKey = model::kRowCount * model::kColumnCount;
 
 // The used cells of a search area in walk order. Only rows the sheet holds are visited, and
 // by Columns only the columns up to the widest of them, so a search of a large sheet costs
@@ -186,6 +188,18 @@ CellAt activeCell(const Sheet& sheet) {
     return CellAt{sheet.view().activeColumn, sheet.view().activeRow};
 }
 
+// The first used cell after `from` that matches, walking up to the cell whose key is `end`.
+template <class Matches>
+std::optional<CellAt> firstMatchAfter(const CellWalk& walk, CellAt from, std::int32_t end,
+                                      const Matches& matches) {
+    for (std::optional<CellAt> next = walk.after(from);
+         next && walk.key(*next) < end && !model::errorPending(); next = walk.after(*next)) {
+        if (matches(*next))
+            return next;
+    }
+    return std::nullopt;
+}
+
 // The search itself over a walk of the active sheet; see findNext.
 bool search(model::Workbook& book, const CellWalk& walk, bool first, bool replacing) {
     Sheet& sheet = *book.activeSheet();
@@ -204,23 +218,10 @@ bool search(model::Workbook& book, const CellWalk& walk, bool first, bool replac
         found = active;
     // From the active cell to the end of the area, then once more from its start back to the
     // active cell; an active cell outside the area walks the area once.
-    for (CellAt at = inside ? active : walk.beforeStart(); !found && !model::errorPending();) {
-        const std::optional<CellAt> next = walk.after(at);
-        if (!next)
-            break;
-        if (matches(*next))
-            found = next;
-        at = *next;
-    }
-    const std::int32_t stop = walk.key(active);
-    for (CellAt at = walk.beforeStart(); inside && !found && !model::errorPending();) {
-        const std::optional<CellAt> next = walk.after(at);
-        if (!next || walk.key(*next) >= stop)
-            break;
-        if (matches(*next))
-            found = next;
-        at = *next;
-    }
+    if (!found)
+        found = firstMatchAfter(walk, inside ? active : walk.beforeStart(), kPastLastKey, matches);
+    if (!found && inside)
+        found = firstMatchAfter(walk, walk.beforeStart(), walk.key(active), matches);
     if (found) {
         makeActive(sheet, *found);
         return true;
@@ -248,8 +249,12 @@ ReplaceCourse& course() {
 }
 
 std::int32_t distanceFromFirst(const CellWalk& walk, CellAt cell) {
-    constexpr std::int32_t kCells = model::kRowCount * model::kColumnCount;
-    return (walk.key(cell) - course().firstKey + kCells) % kCells;
+    return (walk.key(cell) - course().firstKey + kPastLastKey) % kPastLastKey;
+}
+
+bool endCourse() {
+    course().running = false;
+    return false;
 }
 
 CellWalk walkOfActiveSheet(const model::Workbook& book) {
@@ -260,13 +265,12 @@ CellWalk walkOfActiveSheet(const model::Workbook& book) {
 // came round to where the command began.
 bool advance(model::Workbook& book, const CellWalk& walk) {
     ReplaceCourse& state = course();
-    if (!state.running || book.activeSheet()->index() != state.sheet)
-        return state.running = false;
-    if (!search(book, walk, false, true))
-        return state.running = false;
+    if (!state.running || book.activeSheet()->index() != state.sheet ||
+        !search(book, walk, false, true))
+        return endCourse();
     const std::int32_t distance = distanceFromFirst(walk, activeCell(*book.activeSheet()));
     if (distance <= state.lastDistance)
-        return state.running = false;
+        return endCourse();
     state.lastDistance = distance;
     return true;
 }
@@ -321,7 +325,6 @@ bool findAgain(model::Workbook& book) {
 bool replaceCommand(model::Workbook& book, ReplaceMode mode) {
     SearchSettings& settings = searchSettings();
     settings.lookIn = LookIn::Formulas;
-    settings.mode = mode;
     course().running = false;
     // An empty text would be found everywhere and replaced without end.
     if (settings.findText.empty()) {
@@ -339,7 +342,6 @@ bool replaceCommand(model::Workbook& book, ReplaceMode mode) {
 bool replaceStep(model::Workbook& book, ReplaceMode mode) {
     if (!course().running)
         return false;
-    searchSettings().mode = mode;
     // Replacing does not change which rows exist or how wide they are: one walk serves.
     const CellWalk walk = walkOfActiveSheet(book);
     if (mode == ReplaceMode::FindNext)
@@ -352,7 +354,7 @@ bool replaceStep(model::Workbook& book, ReplaceMode mode) {
     do
         replaceInActiveCell(book, true);
     while (!model::errorPending() && advance(book, walk));
-    return course().running = false;
+    return endCourse();
 }
 
 std::optional<std::u16string> replacedText(std::u16string_view text, const SearchSettings& settings,

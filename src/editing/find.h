@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,7 +38,6 @@ struct SearchSettings {
     bool wildcards = false;
     // Taken from the selection when a dialog opens.
     model::RangeRef area{0, 0, model::kLastRow, model::kLastColumn};
-    ReplaceMode mode = ReplaceMode::FindNext;
 };
 
 // The settings of the application, kept from one command to the next.
