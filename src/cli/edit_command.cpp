@@ -546,10 +546,10 @@ constexpr EditCommand kEditCommands[] = {
 
     {"filter", notSupported},
 
-    {"find", notSupported},
-    {"findnext", notSupported},
-    {"replace", notSupported},
-    {"goto", notSupported},
+    {"find", findText},
+    {"findnext", findNextText},
+    {"replace", replaceText},
+    {"goto", goToReference},
 
     {"group", notSupported},
     {"ungroup", notSupported},

@@ -87,4 +87,11 @@ Outcome fillCells(Editor& editor, Words words);
 Outcome fillSeries(Editor& editor, Words words);
 Outcome autoFillCells(Editor& editor, Words words);
 
+// ---- find, replace and go to (edit_find.cpp) ---------------------------------------------------
+
+Outcome findText(Editor& editor, Words words);
+Outcome findNextText(Editor& editor, Words words);
+Outcome replaceText(Editor& editor, Words words);
+Outcome goToReference(Editor& editor, Words words);
+
 } // namespace vexa::cli

@@ -142,6 +142,10 @@ struct FormattedText {
 // fit becomes "#" characters. Texts, booleans and errors are never shortened.
 FormattedText formatValue(const model::CellValue& value, const model::NumberFormat& format,
                           const Measure* measure = nullptr);
+// The text a cell of that style shows for the value, for a width in characters: the value
+// through the style's number format (General when the workbook holds no such style or format).
+std::u16string cellDisplayText(const model::Workbook& book, const model::CellValue& value,
+                               int style, int width);
 // The plain text of a value: numbers in General, "true"/"false", error texts, a formula as
 // its formula text.
 std::u16string valueToText(const model::CellValue& value);

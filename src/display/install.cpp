@@ -18,13 +18,13 @@ const model::NumberFormat& formatOfStyle(const model::Workbook& book, int style)
     return index < book.formatCount() ? book.format(index) : internal::generalFormat();
 }
 
+} // namespace
+
 std::u16string cellDisplayText(const model::Workbook& book, const model::CellValue& value,
                                int style, int width) {
     const CharacterWidth measure(width);
     return formatValue(value, formatOfStyle(book, style), &measure).text;
 }
-
-} // namespace
 
 void install(const LocaleSettings& settings) {
     setLocaleSettings(settings);

@@ -121,9 +121,14 @@ void clearSelection(Evaluator& e) {
     }
 }
 
-// 228.
+// 228. Inside a bulk change (Replace All, a paste) the workbook is recalculated once, when
+// the outermost deferring scope ends.
 void recalculate(Evaluator& e) {
-    formula::recalculate(e.workbook());
+    model::RecalcChain& chain = e.workbook().chain();
+    if (chain.deferDepth > 0)
+        chain.deferredRecalculation = true;
+    else
+        formula::recalculate(e.workbook());
 }
 
 // 236: first column, last column, first row, last row.
