@@ -1,6 +1,7 @@
 #include "editing.h"
 
 #include "clipboard.h"
+#include "outline.h"
 #include "structure.h"
 #include "validation.h"
 
@@ -160,6 +161,7 @@ void installUndoOperations() {
     installStructureOperations();
     installFormatOperations();
     installClipboardOperations();
+    installOutlineOperations();
 }
 
 } // namespace vexa::editing
