@@ -507,7 +507,7 @@ Outcome print(Editor& editor, Words words) {
     else if (what == "filter")
         return Outcome::NotSupported;
     else if (what == "outline")
-        return Outcome::NotSupported;
+        printOutline(editor);
     else
         return editor.refuse("print cannot show " + what);
     return Outcome::Done;
@@ -551,11 +551,11 @@ constexpr EditCommand kEditCommands[] = {
     {"replace", replaceText},
     {"goto", goToReference},
 
-    {"group", notSupported},
-    {"ungroup", notSupported},
-    {"outline", notSupported},
-    {"levels", notSupported},
-    {"detail", notSupported},
+    {"group", groupLines},
+    {"ungroup", ungroupLines},
+    {"outline", autoOrClearOutline},
+    {"levels", outlineLevels},
+    {"detail", outlineDetail},
 
     {"freeze", notSupported},
     {"cmd", notSupported},

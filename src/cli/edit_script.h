@@ -94,4 +94,16 @@ Outcome findNextText(Editor& editor, Words words);
 Outcome replaceText(Editor& editor, Words words);
 Outcome goToReference(Editor& editor, Words words);
 
+// ---- the outline (edit_outline.cpp) -----------------------------------------------------------
+
+// group|ungroup rows|cols, outline auto|clear, levels rows|cols N, and detail show|hide with a
+// summary row's number or a summary column's letters.
+Outcome groupLines(Editor& editor, Words words);
+Outcome ungroupLines(Editor& editor, Words words);
+Outcome autoOrClearOutline(Editor& editor, Words words);
+Outcome outlineLevels(Editor& editor, Words words);
+Outcome outlineDetail(Editor& editor, Words words);
+// outline<TAB>rows|cols<TAB>N<TAB>LEVEL for each row, then each column, above level 0.
+void printOutline(Editor& editor);
+
 } // namespace vexa::cli

@@ -125,31 +125,6 @@ void setAlignment(Evaluator& e) {
         });
 }
 
-// 238: row, level 0-7.
-void setRowOutlineLevel(Evaluator& e) {
-    const int level = std::clamp(e.takeInteger(), 0, 7);
-    const int row = e.takeInteger();
-    model::Sheet* sheet = activeSheet(e);
-    if (!sheet || !isRow(row) || (level == 0 && !sheet->rowExists(row)))
-        return;
-    if (model::Row* record = sheet->ensureRow(row))
-        record->flags =
-            static_cast<std::uint16_t>((record->flags & ~model::kRowOutlineMask) | level);
-}
-
-// 239: column, level 0-7.
-void setColumnOutlineLevel(Evaluator& e) {
-    const int level = std::clamp(e.takeInteger(), 0, 7);
-    const int column = e.takeInteger();
-    model::Sheet* sheet = activeSheet(e);
-    if (sheet && isColumn(column))
-        sheet->setColumnOutlineLevel(column, column, level);
-}
-
-// 240 and 241: the sheets keep no outline depth of their own; whoever needs it counts the
-// levels of the rows or columns, so there is nothing to bring up to date.
-void recomputeOutlineDepth(Evaluator&) {}
-
 // ---- restyling ------------------------------------------------------------------------------
 
 bool spansWholeColumns(const model::RangeRef& range) {
@@ -280,10 +255,6 @@ void installFormatOperations() {
     formula::setFunctionHandler(kFitColumnWidth, fitColumnWidth);
     formula::setFunctionHandler(kFitRowHeight, fitRowHeight);
     formula::setFunctionHandler(kSetAlignment, setAlignment);
-    formula::setFunctionHandler(kSetRowOutlineLevel, setRowOutlineLevel);
-    formula::setFunctionHandler(kSetColumnOutlineLevel, setColumnOutlineLevel);
-    formula::setFunctionHandler(kRecomputeRowOutline, recomputeOutlineDepth);
-    formula::setFunctionHandler(kRecomputeColumnOutline, recomputeOutlineDepth);
 }
 
 } // namespace vexa::editing

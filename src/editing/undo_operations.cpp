@@ -3,6 +3,7 @@
 #include "clipboard.h"
 #include "fill.h"
 #include "sort.h"
+#include "outline.h"
 #include "structure.h"
 #include "validation.h"
 
@@ -169,6 +170,7 @@ void installUndoOperations() {
     installClipboardOperations();
     installSortOperations();
     installFillOperations();
+    installOutlineOperations();
 }
 
 } // namespace vexa::editing

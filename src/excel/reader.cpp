@@ -1212,6 +1212,8 @@ void Reader::finish() {
     }
     book_.activateSheet(active);
     book_.chain().noteStructureChanged();
+    for (int i = 0; i < book_.sheetCount(); ++i)
+        book_.sheet(i).recomputeOutlineDepths();
 }
 
 } // namespace

@@ -576,12 +576,8 @@ void Writer::writeSheet(const model::Sheet& sheet) {
 
 // GUTS tells Excel how many outline levels to draw room for: the deepest level plus one.
 void Writer::writeOutlineLevels(const model::Sheet& sheet) {
-    int rowLevel = 0;
-    for (int r = sheet.nextRow(-1); r < model::kRowCount; r = sheet.nextRow(r))
-        rowLevel = std::max(rowLevel, sheet.rowAt(r)->flags & model::kRowOutlineMask);
-    int columnLevel = 0;
-    for (int c = 0; c < std::min(sheet.columnRecordCount(), model::kColumnCount); ++c)
-        columnLevel = std::max(columnLevel, sheet.columnOutlineLevel(c));
+    const int rowLevel = sheet.greatestRowOutlineLevel();
+    const int columnLevel = sheet.greatestColumnOutlineLevel();
     if (rowLevel == 0 && columnLevel == 0)
         return;
     const auto levels = [](int deepest) {

@@ -400,6 +400,11 @@ bool Sheet::isRowHidden(int row) const {
     return record && (record->flags & kRowHidden) != 0;
 }
 
+int Sheet::rowOutlineLevel(int row) const {
+    const Row* record = rowRecord(row);
+    return record ? record->flags & kRowOutlineMask : 0;
+}
+
 void Sheet::setRowHidden(int row, bool hidden) {
     Row* record = ensureRow(row);
     if (!record)
@@ -507,6 +512,25 @@ void Sheet::setColumnOutlineLevel(int first, int last, int level) {
     changeColumns(first, last, [bits](ColumnRecord& r) {
         r.flags = static_cast<std::uint16_t>((r.flags & ~kColumnOutlineMask) | bits);
     });
+}
+
+int Sheet::greatestRowOutlineLevel() const {
+    int level = 0;
+    for (int r = nextRow(-1); r < kRowCount; r = nextRow(r))
+        level = std::max(level, rowOutlineLevel(r));
+    return level;
+}
+
+int Sheet::greatestColumnOutlineLevel() const {
+    int level = 0;
+    for (int c = 0; c < std::min(columns_.size(), kColumnCount); ++c)
+        level = std::max(level, columnOutlineLevel(c));
+    return level;
+}
+
+void Sheet::recomputeOutlineDepths() {
+    setRowOutlineDepth(greatestRowOutlineLevel());
+    setColumnOutlineDepth(greatestColumnOutlineLevel());
 }
 
 // ---- navigation ---------------------------------------------------------------------------

@@ -194,6 +194,7 @@ public:
     void setRowHeight(int row, int twips, bool custom);
     bool isCustomHeight(int row) const;
     bool isRowHidden(int row) const;
+    int rowOutlineLevel(int row) const;
     void setRowHidden(int row, bool hidden);
 
     // Columns.
@@ -259,6 +260,11 @@ public:
     void setColumnOutlineDepth(int depth) {
         columnOutlineDepth_ = static_cast<std::int16_t>(depth);
     }
+    // The greatest level the rows (the column records) hold now, read from the flags.
+    int greatestRowOutlineLevel() const;
+    int greatestColumnOutlineLevel() const;
+    // Both depths become the greatest levels in use, as after a file was read.
+    void recomputeOutlineDepths();
 
 private:
     Row* rowRecord(int row) const;

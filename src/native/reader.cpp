@@ -1056,6 +1056,8 @@ bool Reader::finish() {
         return bad();
     book_.setLastBuiltInFormat(model::kBuiltInFormatCount - 1);
     book_.setNextSheetNumber(book_.sheetCount() + 1);
+    for (int i = 0; i < book_.sheetCount(); ++i)
+        book_.sheet(i).recomputeOutlineDepths();
     activateAfterReading();
     return !model::errorPending();
 }

@@ -141,9 +141,12 @@ TEST_F(Formatting, RowAndColumnOperationsSetWhatTheyName) {
     EXPECT_FALSE(sheet().rowExists(9));
     ASSERT_TRUE(runOperation("A1", "A1", kSetColumnOutlineLevel, {2, 2}));
     EXPECT_EQ(sheet().columnOutlineLevel(2), 2);
-    // The sheets keep no outline depth: recomputing it is a step that changes nothing.
+    // The depths are the greatest levels in use.
     ASSERT_TRUE(runOperation("A1", "A1", kRecomputeRowOutline, {}));
+    EXPECT_EQ(sheet().rowOutlineDepth(), 3);
+    EXPECT_EQ(sheet().columnOutlineDepth(), 0);
     ASSERT_TRUE(runOperation("A1", "A1", kRecomputeColumnOutline, {}));
+    EXPECT_EQ(sheet().columnOutlineDepth(), 2);
 
     ASSERT_TRUE(runOperation("A1", "A1", kSetDefaultRowHeight, {300, 1}));
     EXPECT_EQ(sheet().defaultRowHeight(), 300);

@@ -546,6 +546,10 @@ TEST_P(WriterTest, OutlineLevelsAreAnnounced) {
         EXPECT_EQ(data.u16(), 2);
     }
     EXPECT_EQ(guts, 1);
+    // Read back, the levels give the outline bars their depths.
+    roundTrip();
+    EXPECT_EQ(book_->sheet(0).rowOutlineDepth(), 2);
+    EXPECT_EQ(book_->sheet(0).columnOutlineDepth(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Biff8, SharedStringTest, ::testing::Values(BiffVersion::Biff8));
