@@ -505,7 +505,7 @@ Outcome print(Editor& editor, Words words) {
     else if (what == "validation")
         printValidation(editor);
     else if (what == "filter")
-        return Outcome::NotSupported;
+        printFilter(editor);
     else if (what == "outline")
         return Outcome::NotSupported;
     else
@@ -544,7 +544,7 @@ constexpr EditCommand kEditCommands[] = {
     {"series", notSupported},
     {"autofill", notSupported},
 
-    {"filter", notSupported},
+    {"filter", runFilter},
 
     {"find", notSupported},
     {"findnext", notSupported},

@@ -80,4 +80,11 @@ std::optional<int> wordIndex(const std::string_view (&table)[N], std::string_vie
     return std::nullopt;
 }
 
+// ---- the auto filter (edit_filter.cpp) ---------------------------------------------------------
+
+// filter on [RANGE] | filter off | filter COL all|blanks|nonblanks|top N [smallest]|custom ...
+Outcome runFilter(Editor& editor, Words words);
+// One line per column of the active sheet's filter whose criterion is not All.
+void printFilter(Editor& editor);
+
 } // namespace vexa::cli
