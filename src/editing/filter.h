@@ -36,12 +36,6 @@ bool filterCommand(model::Workbook& book);
 
 // ---- the dialog "Filter - Show Rows" ----------------------------------------------------------
 
-// The texts of the dialog's operator lists, by operator code - 1; the second list has " "
-// (no second condition) in front of them.
-inline constexpr std::u16string_view kFilterOperatorTexts[] = {
-    u"=",           u"<>",        u">",         u">=",      u"<",        u"<=",
-    u"begins with", u"not begin", u"ends with", u"not end", u"contains", u"not contain"};
-
 // What the dialog's fields hold when OK is pressed.
 struct FilterFields {
     model::FilterKind kind = model::FilterKind::All;
