@@ -1,10 +1,12 @@
 // Arbitrary bytes read as a native stream, once as a whole file and once as a block pasted
 // into a sheet: reading must never crash or read out of bounds. Whatever reads is
 // recalculated in full, so that the code it brought runs, and every cell is shown with its
-// display text and formula text; a whole file must also write again.
+// display text and formula text; a whole file must also write again, after each sheet was
+// filtered again by whatever criteria it brought.
 
 #include "show_cells.h"
 
+#include "editing/filter.h"
 #include "engine/engine.h"
 #include "formula/parser.h"
 #include "formula/recalc.h"
@@ -29,6 +31,9 @@ void readInto(model::Workbook& book, std::span<const std::uint8_t> bytes) {
     model::clearError();
     fuzz::showCells(book);
     if (!result.pastedBlock) {
+        for (int sheet = 0; sheet < book.sheetCount(); ++sheet)
+            editing::applyFilter(book.sheet(sheet));
+        model::clearError();
         io::MemoryStream out;
         native::writeWorkbook(book, out);
     }

@@ -505,7 +505,7 @@ Outcome print(Editor& editor, Words words) {
     else if (what == "validation")
         printValidation(editor);
     else if (what == "filter")
-        return Outcome::NotSupported;
+        printFilter(editor);
     else if (what == "outline")
         printOutline(editor);
     else
@@ -544,7 +544,7 @@ constexpr EditCommand kEditCommands[] = {
     {"series", fillSeries},
     {"autofill", autoFillCells},
 
-    {"filter", notSupported},
+    {"filter", runFilter},
 
     {"find", findText},
     {"findnext", findNextText},

@@ -106,4 +106,11 @@ Outcome outlineDetail(Editor& editor, Words words);
 // outline<TAB>rows|cols<TAB>N<TAB>LEVEL for each row, then each column, above level 0.
 void printOutline(Editor& editor);
 
+// ---- the auto filter (edit_filter.cpp) ---------------------------------------------------------
+
+// filter on [RANGE] | filter off | filter COL all|blanks|nonblanks|top N [smallest]|custom ...
+Outcome runFilter(Editor& editor, Words words);
+// One line per column of the active sheet's filter whose criterion is not All.
+void printFilter(Editor& editor);
+
 } // namespace vexa::cli

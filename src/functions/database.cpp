@@ -391,6 +391,14 @@ bool isNestedSubtotal(const model::Workbook& book, int sheet, int column, int ro
     return text && matchesWildcards(*text, u"*SUBTOTAL*", false);
 }
 
+// ---- isHiddenByFilter ----------------------------------------------------------------------
+// A row that the sheet's active auto filter spans and that is hidden: Subtotal leaves out what
+// the filter does not show.
+bool isHiddenByFilter(const model::Workbook& book, int sheet, int row) {
+    const model::Sheet& cells = book.sheet(sheet);
+    return cells.autoFilter().spansRow(row) && cells.isRowHidden(row);
+}
+
 // ---- Kept ----------------------------------------------------------------------------------
 // The values Subtotal keeps for the aggregate: every non-empty one counts for CountA, the
 // plain numbers for the others. The texts are owned.
@@ -406,15 +414,16 @@ struct Kept {
 };
 
 // ---- keepCells -----------------------------------------------------------------------------
-// The cells of a reference argument, leaving out nested subtotals; error cells make their
-// error pending.
+// The cells of a reference argument, leaving out nested subtotals and the rows an auto filter
+// hides; error cells make their error pending.
 void keepCells(Evaluator& e, RangeCursor& cursor, Kept& kept) {
     CellValue value;
     const int book = cursor.reference().book;
     while (cursor.next(value)) {
         // A linked workbook's cells are values only: no formula of its own is nested there.
         if (book == 0 &&
-            isNestedSubtotal(e.workbook(), cursor.sheetIndex(), cursor.column(), cursor.row()))
+            (isHiddenByFilter(e.workbook(), cursor.sheetIndex(), cursor.row()) ||
+             isNestedSubtotal(e.workbook(), cursor.sheetIndex(), cursor.column(), cursor.row())))
             continue;
         if (value.kind == ValueKind::Error)
             e.setPendingErrorCode(value.asInteger());

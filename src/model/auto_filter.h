@@ -53,6 +53,19 @@ struct AutoFilter {
 
     // Whether an active filter spans the row (its header row included).
     bool spansRow(int row) const { return active && row >= range.firstRow && row <= range.lastRow; }
+    int columnCount() const { return range.lastColumn - range.firstColumn + 1; }
+    // The criterion of a sheet column; null outside the range or while the filter is off.
+    FilterCriteria* criteriaOf(int column);
+    const FilterCriteria* criteriaOf(int column) const;
+
+    // On over the range with one initial criterion per column (which filters nothing).
+    void start(const RangeRef& filterRange);
+    // Off, without criteria; the rows keep their hidden flags.
+    void stop();
+    // Rows (rows = true) or columns [at, at + count) were inserted (count > 0) or deleted
+    // (count < 0): the range moves, stretches or shrinks with the cells, and each criterion
+    // stays with its column. Deleting the header row or every column ends the filter.
+    void shift(bool rows, int at, int count);
 };
 
 } // namespace vexa::model

@@ -742,6 +742,7 @@ void Sheet::insertRows(int at, int count) {
     copyRowRecordInto(at - 1, at, at + count - 1);
     shiftMergedRows(at, count);
     validations_.shift(true, at, count);
+    autoFilter_.shift(true, at, count);
     findLastNonBlankRow();
     noteStructureChanged();
 }
@@ -759,6 +760,7 @@ void Sheet::deleteRows(int first, int last) {
     }
     shiftMergedRows(first, first - last - 1);
     validations_.shift(true, first, first - last - 1);
+    autoFilter_.shift(true, first, first - last - 1);
     findLastNonBlankRow();
     noteStructureChanged();
 }
@@ -809,6 +811,7 @@ void Sheet::insertColumns(int at, int count) {
     shiftColumnRecords(at, count);
     shiftMergedColumns(at, count);
     validations_.shift(false, at, count);
+    autoFilter_.shift(false, at, count);
     findLastNonBlankRow();
     noteStructureChanged();
 }
@@ -835,6 +838,7 @@ void Sheet::deleteColumns(int first, int last) {
     shiftColumnRecords(last + 1, -count);
     shiftMergedColumns(first, -count);
     validations_.shift(false, first, -count);
+    autoFilter_.shift(false, first, -count);
     findLastNonBlankRow();
     noteStructureChanged();
 }

@@ -180,7 +180,33 @@ struct TaskRecordHead {
     model::LeInt32 menuFlag;
 };
 
+// Record 26.  0 u16 first row | 2 u16 first column | 4 u16 last row | 6 u16 last column.
+struct AutoFilterRecord {
+    model::LeUint16 firstRow;
+    model::LeUint16 firstColumn;
+    model::LeUint16 lastRow;
+    model::LeUint16 lastColumn;
+};
+
+// Record 27, before its texts.  0 i32 sheet column | 4 i32 kind | 8 i32 Top count | 12 i32 1
+// largest, 0 smallest | 16 i32 first operator | 20 i32 1 And, 0 Or | 24 i32 second operator |
+// 28 u16 0. Then the first criterion text as a wide string (a lone terminator when there is
+// none) and the second as a wide string only when there is one.
+struct FilterColumnHead {
+    model::LeInt32 column;
+    model::LeInt32 kind;
+    model::LeInt32 topCount;
+    model::LeInt32 largest;
+    model::LeInt32 firstOperator;
+    model::LeInt32 both;
+    model::LeInt32 secondOperator;
+    model::LeUint16 zero;
+};
+
 static_assert(sizeof(HeaderRecord) == 8);
+static_assert(sizeof(AutoFilterRecord) == 8);
+static_assert(sizeof(FilterColumnHead) == 30);
+static_assert(offsetof(FilterColumnHead, secondOperator) == 24);
 static_assert(sizeof(ProtectionRecord) == 16);
 static_assert(sizeof(BlockRecord) == 8);
 static_assert(sizeof(TableCountsRecord) == 8);

@@ -129,6 +129,8 @@ private:
     void storeStyleOnly(model::Sheet& sheet, int column, int row, std::int16_t style);
     bool readMerged(RecordData& data);
     bool readValidation(RecordData& data);
+    bool readAutoFilter(RecordData& data);
+    bool readFilterColumn(RecordData& data);
     bool takeRuleFormula(RecordData& data, std::int32_t& handle);
     void placeValidation(model::Sheet& sheet, const model::ValidationRule& rule,
                          const MergedEntry& entry, int place);
@@ -340,6 +342,10 @@ bool Reader::dispatch(Record type, RecordData data) {
         return readMerged(data);
     case Record::Validation:
         return readValidation(data);
+    case Record::AutoFilter:
+        return readAutoFilter(data);
+    case Record::FilterColumn:
+        return readFilterColumn(data);
     case Record::ActiveSheet:
         activeIndex_ = data.remaining() >= sizeof(ActiveSheetRecord)
                            ? data.take<ActiveSheetRecord>().index.get()
@@ -1015,6 +1021,50 @@ void Reader::placeValidation(model::Sheet& sheet, const model::ValidationRule& r
     const int index = validationBase_ + static_cast<int>(at - validationPlaces_.begin());
     validationPlaces_.insert(at, place);
     sheet.validations().add(rule, *range, index);
+}
+
+// The filter's records set its range and criteria as they are: the rows' hidden flags come
+// from the row records, so nothing is filtered again. A range that is inverted or leaves the
+// grid leaves the filter off; a column record of a column outside the range (or with the filter
+// off) is passed over. Words the program does not know are kept as read: the filter treats
+// them as filtering nothing (kinds) or holding for no cell (operators), and clamps the count.
+bool Reader::readAutoFilter(RecordData& data) {
+    model::Sheet* sheet = currentSheet();
+    const auto record = data.take<AutoFilterRecord>();
+    if (!sheet || !data.ok() || !data.atEnd())
+        return false;
+    const std::uint16_t firstRow = record.firstRow;
+    const std::uint16_t lastRow = record.lastRow;
+    const std::uint16_t firstColumn = record.firstColumn;
+    const std::uint16_t lastColumn = record.lastColumn;
+    if (block_ || firstRow > lastRow || firstColumn > lastColumn || lastColumn > model::kLastColumn)
+        return true;
+    sheet->autoFilter().start(model::RangeRef{firstRow, static_cast<std::int16_t>(firstColumn),
+                                              lastRow, static_cast<std::int16_t>(lastColumn)});
+    return true;
+}
+
+bool Reader::readFilterColumn(RecordData& data) {
+    model::Sheet* sheet = currentSheet();
+    const auto head = data.take<FilterColumnHead>();
+    std::u16string firstText = data.takeWideString();
+    std::optional<std::u16string> secondText;
+    if (data.ok() && !data.atEnd())
+        secondText = data.takeWideString();
+    if (!sheet || !data.ok() || !data.atEnd())
+        return false;
+    model::FilterCriteria* criteria = sheet->autoFilter().criteriaOf(head.column);
+    if (block_ || !criteria)
+        return true;
+    criteria->kind = static_cast<model::FilterKind>(head.kind.get());
+    criteria->topCount = head.topCount;
+    criteria->largest = head.largest;
+    criteria->firstOperator = static_cast<model::FilterOperator>(head.firstOperator.get());
+    criteria->both = head.both;
+    criteria->secondOperator = static_cast<model::FilterOperator>(head.secondOperator.get());
+    criteria->firstText = firstText.empty() ? std::nullopt : std::optional(std::move(firstText));
+    criteria->secondText = std::move(secondText);
+    return true;
 }
 
 // ---- the end ------------------------------------------------------------------------------

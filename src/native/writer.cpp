@@ -20,7 +20,8 @@
 //   8       79    font;  17/18 number or date/time format;  30  22  style  both
 //   29      226   palette, only when changed                                whole
 //   43      4     i32 sheet tabs shown                                      whole
-//   5 ...         each sheet: 5, 22, 14, 24, 36, 37, 38-41, 42, 35, 15, 11, 31, 32
+//   5 ...         each sheet: 5, 22, 14, 24, 36, 37, 38-41, 42, 35, 15, 11, 31, 32, and
+//                 while its auto filter is on 26 and one 27 per column of the filter range
 //   0x8001  12    active sheet                                              whole
 //   2       0     end
 //
@@ -144,6 +145,7 @@ private:
     void writeValidations(const model::Sheet& sheet, const model::RangeRef& area);
     void writeRule(const model::ValidationRule& rule, std::span<const PlacedRange> ranges);
     void putRuleFormula(RecordBuilder& builder, std::int32_t handle) const;
+    void writeAutoFilter(const model::Sheet& sheet);
     void finish();
 
     int styleNumberOf(int style) const;
@@ -742,6 +744,30 @@ void Writer::putRuleFormula(RecordBuilder& builder, std::int32_t handle) const {
         builder.put(std::uint8_t{0});
 }
 
+void Writer::writeAutoFilter(const model::Sheet& sheet) {
+    const model::AutoFilter& filter = sheet.autoFilter();
+    if (!filter.active)
+        return;
+    const model::RangeRef& range = filter.range;
+    writeFixed(stream_, Record::AutoFilter,
+               AutoFilterRecord{range.firstRow, static_cast<std::uint16_t>(range.firstColumn),
+                                range.lastRow, static_cast<std::uint16_t>(range.lastColumn)});
+    for (int column = range.firstColumn; column <= range.lastColumn; ++column) {
+        const model::FilterCriteria* criteria = filter.criteriaOf(column);
+        if (!criteria)
+            continue;
+        RecordBuilder builder;
+        builder.put(FilterColumnHead{
+            column, static_cast<std::int32_t>(criteria->kind), criteria->topCount,
+            criteria->largest, static_cast<std::int32_t>(criteria->firstOperator), criteria->both,
+            static_cast<std::int32_t>(criteria->secondOperator), std::uint16_t{0}});
+        builder.putWideString(criteria->firstText.value_or(std::u16string()));
+        if (criteria->secondText)
+            builder.putWideString(*criteria->secondText);
+        writeBuilt(stream_, Record::FilterColumn, builder);
+    }
+}
+
 void Writer::writeSheet(const model::Sheet& sheet) {
     stream_.writeRecord(static_cast<std::uint16_t>(Record::BeginSheet), 0, nullptr);
     writeView(sheet);
@@ -750,6 +776,7 @@ void Writer::writeSheet(const model::Sheet& sheet) {
     writeRows(sheet, wholeSheet());
     writeMerged(sheet, wholeSheet());
     writeValidations(sheet, wholeSheet());
+    writeAutoFilter(sheet);
 }
 
 void Writer::finish() {
