@@ -1,5 +1,6 @@
 #include "filter.h"
 
+#include "sort.h"
 #include "value_order.h"
 
 #include "display/display.h"
@@ -18,10 +19,6 @@ using model::FilterCriteria;
 using model::FilterKind;
 using model::FilterOperator;
 using model::ValueKind;
-
-// The Top picks compare as sorting does; the application has no sort settings yet, so its case
-// switch is off.
-constexpr bool kCaseSensitiveOrder = false;
 
 constexpr int kLargestTopCount = 100;
 constexpr int kDefaultTopCount = 10;
@@ -57,9 +54,9 @@ CellValue valueOf(const model::Sheet& sheet, int column, int row) {
 
 // The rows a Top criterion keeps. Picking one row after another, each time the largest (or
 // smallest) value left with empty cells last and the later row winning among equals, chooses
-// the first N rows of one order: by that comparison, then by row from the bottom. A partial
-// selection over that order finds the same rows without N passes. N comes clamped to the rows
-// present, since a file may hold any count.
+// the first N rows of one order: by that comparison (with the sort settings' case switch),
+// then by row from the bottom. A partial selection over that order finds the same rows without
+// N passes. N comes clamped to the rows present, since a file may hold any count.
 std::vector<bool> topRows(const model::Sheet& sheet, int column, DataRows rows,
                           const FilterCriteria& criteria) {
     const int picks = std::clamp(criteria.topCount, 0, rows.count());
@@ -70,9 +67,9 @@ std::vector<bool> topRows(const model::Sheet& sheet, int column, DataRows rows,
     std::iota(order.begin(), order.end(), 0);
     const bool ascending = criteria.largest == 0;
     const auto pickedEarlier = [&](int a, int b) {
-        const int compared =
-            compareForOrder(&values[static_cast<std::size_t>(a)],
-                            &values[static_cast<std::size_t>(b)], ascending, kCaseSensitiveOrder);
+        const int compared = compareForOrder(&values[static_cast<std::size_t>(a)],
+                                             &values[static_cast<std::size_t>(b)], ascending,
+                                             sortSettings().caseSensitive);
         return compared != 0 ? compared < 0 : a > b;
     };
     const auto end = order.begin() + picks;
@@ -356,7 +353,7 @@ std::vector<std::u16string> distinctFilterValues(const model::Sheet& sheet, int 
     const DataRows rows = dataRowsOf(filter);
     std::vector<CellValue> values;
     const auto before = [](const CellValue& a, const CellValue& b) {
-        return compareForOrder(&a, &b, true, kCaseSensitiveOrder) < 0;
+        return compareForOrder(&a, &b, true, sortSettings().caseSensitive) < 0;
     };
     for (int row = rows.first; row <= rows.last && values.size() < kMostDistinctValues; ++row) {
         const CellValue value = valueOf(sheet, column, row);

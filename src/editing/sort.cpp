@@ -1,5 +1,6 @@
 #include "sort.h"
 
+#include "filter.h"
 #include "value_order.h"
 
 #include "formula/evaluator.h"
@@ -178,6 +179,16 @@ void markOrderStale(model::Workbook& book) {
     book.chain().noteStructureChanged();
 }
 
+// Rows that moved under an active filter carry values its criteria have not seen in their new
+// places, so the filter decides again which rows it hides.
+void refilterIfMet(model::Sheet& sheet, const RangeRef& range) {
+    const model::AutoFilter& filter = sheet.autoFilter();
+    if (filter.active && range.firstRow <= filter.range.lastRow &&
+        range.lastRow > filter.range.firstRow && range.firstColumn <= filter.range.lastColumn &&
+        range.lastColumn >= filter.range.firstColumn)
+        applyFilter(sheet);
+}
+
 // 222: by columns, header, case sensitive, the three orders, the three keys.
 void sortSelection(formula::Evaluator& e) {
     SortSettings settings;
@@ -219,6 +230,7 @@ bool sortRange(model::Sheet& sheet, const RangeRef& range, const SortSettings& s
         const std::vector<int> order = sortedOrder(keys, shape.itemCount);
         if (applyOrder(sheet, settings, shape, order))
             markOrderStale(sheet.workbook());
+        refilterIfMet(sheet, range);
         return true;
     });
 }

@@ -1,5 +1,6 @@
 #include "editing_fixture.h"
 
+#include "editing/filter.h"
 #include "editing/sort.h"
 #include "formula/recalc.h"
 #include "functions/functions.h"
@@ -217,6 +218,26 @@ TEST_F(Sort, DialogPositionsBecomeKeys) {
     EXPECT_EQ(back.positions, (std::array<int, 3>{0, 0, 0}));
     EXPECT_FALSE(back.ascending[0]);
     EXPECT_TRUE(back.sortRows);
+}
+
+TEST_F(Sort, RowsMovedUnderAnActiveFilterAreFilteredAgain) {
+    enter("A1", "Head");
+    for (const auto& [cell, text] : {std::pair{"A2", "5"}, {"A3", "9"}, {"A4", "1"}, {"A5", "7"}})
+        enter(cell, text);
+    ASSERT_TRUE(startFilter(sheet(), model::RangeRef{0, 0, 4, 0}));
+    model::FilterCriteria& top = sheet().autoFilter().criteria[0];
+    top.kind = model::FilterKind::Top;
+    top.topCount = 2;
+    applyFilter(sheet());
+    ASSERT_TRUE(sheet().isRowHidden(1) && sheet().isRowHidden(3));
+
+    ASSERT_TRUE(sortRange(sheet(), model::RangeRef{1, 0, 4, 0}, byKey(0)));
+    EXPECT_EQ(column('A', 2, 5), (std::vector<std::string>{"1", "5", "7", "9"}));
+    // The two smallest now stand in rows 2 and 3.
+    EXPECT_TRUE(sheet().isRowHidden(1));
+    EXPECT_TRUE(sheet().isRowHidden(2));
+    EXPECT_FALSE(sheet().isRowHidden(3));
+    EXPECT_FALSE(sheet().isRowHidden(4));
 }
 
 } // namespace
