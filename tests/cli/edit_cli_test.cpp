@@ -1,10 +1,9 @@
 // Editing scripts through `vexa edit`, checked with `vexa cells --formulas` as a user would.
 
+#include "edit_script_test.h"
 #include "engine/engine.h"
 #include "engine/eval_session.h"
 #include "native/native.h"
-#include "support/process.h"
-#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,28 +14,7 @@ namespace {
 
 using vexa::test::Outcome;
 
-class EditCli : public ::testing::Test {
-protected:
-    std::string path(const std::string& name) const { return scratch.pathOf(name); }
-    // vexa with its standard output only, unless redirections say otherwise.
-    Outcome vexa(const std::string& arguments, const char* redirections = "2>/dev/null") {
-        return vexa::test::runShell("XDG_CONFIG_HOME='" + scratch.pathOf("config") + "' " +
-                                    VEXA_BINARY + " " + arguments + " " + redirections);
-    }
-    // Runs the lines as one script (each an -e argument, single-quoted for the shell).
-    Outcome edit(const std::string& workbook, const std::vector<std::string>& lines,
-                 const std::string& options = "") {
-        std::string arguments = "edit " + workbook + " " + options;
-        for (const std::string& line : lines)
-            arguments += " -e '" + line + "'";
-        return vexa(arguments);
-    }
-    std::string cells(const std::string& file) {
-        return vexa("cells '" + path(file) + "' --formulas").output;
-    }
-
-    vexa::test::ScratchFolder scratch;
-};
+class EditCli : public vexa::test::EditScriptTest {};
 
 TEST_F(EditCli, ElevenTypedStepsLeaveTenToUndo) {
     std::vector<std::string> lines;

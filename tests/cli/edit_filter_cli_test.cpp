@@ -1,8 +1,7 @@
 // The auto filter through `vexa edit`: which rows each criterion hides, turning it off, and a
 // saved form keeping it.
 
-#include "support/process.h"
-#include "support/scratch_folder.h"
+#include "edit_script_test.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +12,8 @@ namespace {
 
 using vexa::test::Outcome;
 
-class EditFilterCli : public ::testing::Test {
+class EditFilterCli : public vexa::test::EditScriptTest {
 protected:
-    std::string path(const std::string& name) const { return scratch.pathOf(name); }
-    // Runs the lines as one script (each an -e argument, single-quoted for the shell).
-    Outcome edit(const std::string& workbook, const std::vector<std::string>& lines,
-                 const std::string& options = "") {
-        std::string arguments = "edit " + workbook + " " + options;
-        for (const std::string& line : lines)
-            arguments += " -e '" + line + "'";
-        return vexa::test::runShell("XDG_CONFIG_HOME='" + scratch.pathOf("config") + "' " +
-                                    VEXA_BINARY + " " + arguments + " 2>/dev/null");
-    }
     // A1 the header, the values below it, the filter on over them.
     static std::vector<std::string> filtered(const std::vector<std::string>& values,
                                              const std::vector<std::string>& more) {
@@ -36,8 +25,6 @@ protected:
         lines.insert(lines.end(), more.begin(), more.end());
         return lines;
     }
-
-    vexa::test::ScratchFolder scratch;
 };
 
 // A formula whose result is the text 5, as a script word: ="5".

@@ -1,11 +1,10 @@
 // Find, Replace and Go to through `vexa edit`, checked with `print selection` and
 // `vexa cells --formulas`.
 
+#include "edit_script_test.h"
 #include "engine/engine.h"
 #include "engine/eval_session.h"
 #include "native/native.h"
-#include "support/process.h"
-#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,30 +15,20 @@ namespace {
 
 using vexa::test::Outcome;
 
-class EditFindCli : public ::testing::Test {
+class EditFindCli : public vexa::test::EditScriptTest {
 protected:
-    std::string path(const std::string& name) const { return scratch.pathOf(name); }
-    Outcome vexa(const std::string& arguments) {
-        return vexa::test::runShell("XDG_CONFIG_HOME='" + scratch.pathOf("config") + "' " +
-                                    VEXA_BINARY + " " + arguments + " 2>/dev/null");
+    // Runs the lines as one script on the workbook, saved as out.tvf.
+    Outcome editOut(const std::vector<std::string>& lines, const std::string& workbook = "--new") {
+        return edit(workbook, lines, "--save '" + path("out.tvf") + "'");
     }
-    // Runs the lines as one script on a new workbook, saved as out.tvf.
-    Outcome edit(const std::vector<std::string>& lines, const std::string& workbook = "--new") {
-        std::string arguments = "edit " + workbook + " --save '" + path("out.tvf") + "'";
-        for (const std::string& line : lines)
-            arguments += " -e '" + line + "'";
-        return vexa(arguments);
-    }
-    std::string cells() { return vexa("cells '" + path("out.tvf") + "' --formulas").output; }
-
-    vexa::test::ScratchFolder scratch;
+    std::string outCells() { return cells("out.tvf"); }
 };
 
 const std::string kNotFound = "error\t51\tNo matching data found.\n";
 
 TEST_F(EditFindCli, APartFindsACellButNotAsAWholeCell) {
-    const Outcome outcome = edit({"type B3 Cab", "select A1", "find ab", "print selection",
-                                  "select A1", "find ab entire", "print selection"});
+    const Outcome outcome = editOut({"type B3 Cab", "select A1", "find ab", "print selection",
+                                     "select A1", "find ab entire", "print selection"});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.output,
               "selection\tSheet1!B3\tB3\n" + kNotFound + "selection\tSheet1!A1\tA1\n");
@@ -52,7 +41,7 @@ TEST_F(EditFindCli, ByRowsAndByColumns) {
          {"select B2", "find x", "print selection", "findnext", "print selection", "select B2",
           "find x by=cols", "print selection", "findnext", "print selection"})
         lines.push_back(line);
-    const Outcome outcome = edit(lines);
+    const Outcome outcome = editOut(lines);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.output, "selection\tSheet1!C2\tC2\n"
                               "selection\tSheet1!A3\tA3\n"
@@ -62,32 +51,32 @@ TEST_F(EditFindCli, ByRowsAndByColumns) {
 
 TEST_F(EditFindCli, ReplaceOnceGoesOnToTheNextCell) {
     const Outcome outcome =
-        edit({"type A1 11", "type A2 11", "select A1", "replace 1 2", "print selection"});
+        editOut({"type A1 11", "type A2 11", "select A1", "replace 1 2", "print selection"});
     EXPECT_EQ(outcome.output, "selection\tSheet1!A2\tA2\n");
-    EXPECT_EQ(cells(), "# sheet Sheet1\nA1\tnumber\t21\nA2\tnumber\t11\n");
+    EXPECT_EQ(outCells(), "# sheet Sheet1\nA1\tnumber\t21\nA2\tnumber\t11\n");
 }
 
 TEST_F(EditFindCli, ReplaceAllTakesEveryOccurrence) {
-    EXPECT_EQ(edit({"type A1 11", "replace 1 2 all", "print history"}).output,
+    EXPECT_EQ(editOut({"type A1 11", "replace 1 2 all", "print history"}).output,
               "history\tundo\tTyping in A1\nhistory\tundo\tTyping in A1\n");
-    EXPECT_EQ(cells(), "# sheet Sheet1\nA1\tnumber\t22\n");
+    EXPECT_EQ(outCells(), "# sheet Sheet1\nA1\tnumber\t22\n");
 }
 
 TEST_F(EditFindCli, ReplaceRewritesAFormula) {
-    EXPECT_EQ(edit({"type B1 4", "type A2 =A1+1", "replace A1 B1 all"}).status, 0);
-    EXPECT_EQ(cells(), "# sheet Sheet1\nB1\tnumber\t4\nA2\tnumber\t5\t=B1+1\n");
+    EXPECT_EQ(editOut({"type B1 4", "type A2 =A1+1", "replace A1 B1 all"}).status, 0);
+    EXPECT_EQ(outCells(), "# sheet Sheet1\nB1\tnumber\t4\nA2\tnumber\t5\t=B1+1\n");
 }
 
 TEST_F(EditFindCli, ReplaceRefusesAnEmptyFindText) {
-    const Outcome outcome = edit({"type A1 abc", "replace \"\" x all"});
+    const Outcome outcome = editOut({"type A1 abc", "replace \"\" x all"});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.output, kNotFound);
-    EXPECT_EQ(cells(), "# sheet Sheet1\nA1\ttext\tabc\n");
+    EXPECT_EQ(outCells(), "# sheet Sheet1\nA1\ttext\tabc\n");
 }
 
 TEST_F(EditFindCli, ReplacingWithALongerTextEnds) {
-    EXPECT_EQ(edit({"type A1 a", "type B2 aba", "replace a aa all"}).status, 0);
-    EXPECT_EQ(cells(), "# sheet Sheet1\nA1\ttext\taa\nB2\ttext\taabaa\n");
+    EXPECT_EQ(editOut({"type A1 a", "type B2 aba", "replace a aa all"}).status, 0);
+    EXPECT_EQ(outCells(), "# sheet Sheet1\nA1\ttext\taa\nB2\ttext\taabaa\n");
 }
 
 TEST_F(EditFindCli, GoToActivatesTheSheetItNames) {
@@ -98,9 +87,9 @@ TEST_F(EditFindCli, GoToActivatesTheSheetItNames) {
         vexa::platform::DocumentLock lock;
         ASSERT_TRUE(vexa::native::saveWorkbook(session.workbook(), path("two.tvf"), lock));
     }
-    const Outcome outcome = edit({"goto Sheet2!C5", "print selection", "goto B2:D3",
-                                  "print selection", "goto \"1+1\"", "print selection"},
-                                 "'" + path("two.tvf") + "'");
+    const Outcome outcome = editOut({"goto Sheet2!C5", "print selection", "goto B2:D3",
+                                     "print selection", "goto \"1+1\"", "print selection"},
+                                    "'" + path("two.tvf") + "'");
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.output, "selection\tSheet2!C5\tC5\n"
                               "selection\tSheet2!B2:D3\tB2\n"
@@ -110,7 +99,7 @@ TEST_F(EditFindCli, GoToActivatesTheSheetItNames) {
 
 TEST_F(EditFindCli, ManyStarsStayBounded) {
     const std::string stars(150, '*');
-    const Outcome outcome = edit(
+    const Outcome outcome = editOut(
         {"type A1 " + std::string(200, 'a'), "find " + stars + "b" + " wild", "print selection"});
     EXPECT_EQ(outcome.output, kNotFound + "selection\tSheet1!A1\tA1\n");
 }

@@ -1,7 +1,6 @@
 // The outline commands of `vexa edit`, as a user runs them.
 
-#include "support/process.h"
-#include "support/scratch_folder.h"
+#include "edit_script_test.h"
 
 #include <gtest/gtest.h>
 
@@ -12,21 +11,7 @@ namespace {
 
 using vexa::test::Outcome;
 
-class EditOutlineCli : public ::testing::Test {
-protected:
-    std::string path(const std::string& name) const { return scratch.pathOf(name); }
-    // Runs the lines as one script (each an -e argument, single-quoted for the shell).
-    Outcome edit(const std::string& workbook, const std::vector<std::string>& lines,
-                 const std::string& options = "") {
-        std::string command = "XDG_CONFIG_HOME='" + scratch.pathOf("config") + "' " + VEXA_BINARY +
-                              " edit " + workbook + " " + options;
-        for (const std::string& line : lines)
-            command += " -e '" + line + "'";
-        return vexa::test::runShell(command + " 2>/dev/null");
-    }
-
-    vexa::test::ScratchFolder scratch;
-};
+class EditOutlineCli : public vexa::test::EditScriptTest {};
 
 const std::vector<std::string> kSumOfRows2To4 = {"type A2 1", "type A3 2", "type A4 3",
                                                  "type A5 =SUM(A2:A4)", "select A3"};

@@ -1,7 +1,6 @@
 // Sorting and filling through `vexa edit`, checked with `vexa cells --formulas` as a user would.
 
-#include "support/process.h"
-#include "support/scratch_folder.h"
+#include "edit_script_test.h"
 
 #include <gtest/gtest.h>
 
@@ -12,25 +11,12 @@ namespace {
 
 using vexa::test::Outcome;
 
-class SortFillCli : public ::testing::Test {
+class SortFillCli : public vexa::test::EditScriptTest {
 protected:
-    std::string path(const std::string& name) const { return scratch.pathOf(name); }
-    Outcome vexa(const std::string& arguments) {
-        return vexa::test::runShell("XDG_CONFIG_HOME='" + scratch.pathOf("config") + "' " +
-                                    VEXA_BINARY + " " + arguments + " 2>/dev/null");
-    }
     // Runs the lines on a new workbook and saves it as `saved`.
-    Outcome edit(const std::vector<std::string>& lines, const std::string& saved) {
-        std::string arguments = "edit --new --save '" + path(saved) + "'";
-        for (const std::string& line : lines)
-            arguments += " -e '" + line + "'";
-        return vexa(arguments);
+    Outcome editNew(const std::vector<std::string>& lines, const std::string& saved) {
+        return edit("--new", lines, "--save '" + path(saved) + "'");
     }
-    std::string cells(const std::string& file) {
-        return vexa("cells '" + path(file) + "' --formulas").output;
-    }
-
-    vexa::test::ScratchFolder scratch;
 };
 
 const std::vector<std::string> kMixedKinds = {"type A1 3",   "type A2 b", "type A3 TRUE",
@@ -44,31 +30,31 @@ std::vector<std::string> with(std::vector<std::string> lines,
 }
 
 TEST_F(SortFillCli, MixedKindsSortInTheOneOrderBothWays) {
-    ASSERT_EQ(edit(with(kMixedKinds, {"sort A"}), "up.tvf").status, 0);
+    ASSERT_EQ(editNew(with(kMixedKinds, {"sort A"}), "up.tvf").status, 0);
     EXPECT_EQ(cells("up.tvf"), "# sheet Sheet1\n"
                                "A1\tnumber\t1\nA2\tnumber\t3\nA3\ttext\tA\nA4\ttext\tb\n"
                                "A5\tbool\ttrue\nA6\terror\t!!NA\t=NA()\n");
-    ASSERT_EQ(edit(with(kMixedKinds, {"sort A:desc"}), "down.tvf").status, 0);
+    ASSERT_EQ(editNew(with(kMixedKinds, {"sort A:desc"}), "down.tvf").status, 0);
     EXPECT_EQ(cells("down.tvf"), "# sheet Sheet1\n"
                                  "A1\terror\t!!NA\t=NA()\nA2\tbool\ttrue\nA3\ttext\tb\n"
                                  "A4\ttext\tA\nA5\tnumber\t3\nA6\tnumber\t1\n");
 }
 
 TEST_F(SortFillCli, UndoRestoresTheSortedCells) {
-    ASSERT_EQ(edit(kMixedKinds, "before.tvf").status, 0);
+    ASSERT_EQ(editNew(kMixedKinds, "before.tvf").status, 0);
     const Outcome undone =
-        edit(with(kMixedKinds, {"sort A", "undo", "print history"}), "after.tvf");
+        editNew(with(kMixedKinds, {"sort A", "undo", "print history"}), "after.tvf");
     ASSERT_EQ(undone.status, 0);
     EXPECT_TRUE(undone.output.ends_with("history\tredo\tSort\n")) << undone.output;
     EXPECT_EQ(cells("after.tvf"), cells("before.tvf"));
-    const Outcome sorted = edit(with(kMixedKinds, {"sort A", "print history"}), "sorted.tvf");
+    const Outcome sorted = editNew(with(kMixedKinds, {"sort A", "print history"}), "sorted.tvf");
     EXPECT_EQ(sorted.output.substr(0, sorted.output.find('\n') + 1), "history\tundo\tSort\n");
 }
 
 TEST_F(SortFillCli, ColumnsSortByARowBehindTheirHeaderColumn) {
-    ASSERT_EQ(edit({"type D1 z", "type E1 x", "type F1 y", "type D2 3", "type E2 1", "type F2 0",
-                    "select D1:F2", "sort rows header 2"},
-                   "rows.tvf")
+    ASSERT_EQ(editNew({"type D1 z", "type E1 x", "type F1 y", "type D2 3", "type E2 1", "type F2 0",
+                       "select D1:F2", "sort rows header 2"},
+                      "rows.tvf")
                   .status,
               0);
     EXPECT_EQ(cells("rows.tvf"), "# sheet Sheet1\n"
@@ -77,8 +63,8 @@ TEST_F(SortFillCli, ColumnsSortByARowBehindTheirHeaderColumn) {
 }
 
 TEST_F(SortFillCli, SortKeysOutsideTheSelectionAreRefused) {
-    const Outcome outcome =
-        edit(with(kMixedKinds, {"sort B", "select A1:B7", "sort rows 9", "sort A:up"}), "keys.tvf");
+    const Outcome outcome = editNew(
+        with(kMixedKinds, {"sort B", "select A1:B7", "sort rows 9", "sort A:up"}), "keys.tvf");
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.output, "error\t0\tthe sort key B is outside the selection A1:A7\n"
                               "error\t0\tthe sort key 9 is outside the selection A1:B7\n");
@@ -86,12 +72,12 @@ TEST_F(SortFillCli, SortKeysOutsideTheSelectionAreRefused) {
 
 TEST_F(SortFillCli, SeriesStepsStopAndContinueLists) {
     const Outcome outcome =
-        edit({"type A1 1", "type A5 y", "select A1:A5", "series down linear step=2 stop=6",
-              "type B1 12/18/2026", "select B1:B3", "series down date step=1 unit=weekday",
-              "type C1 11/15/2026", "select C1:C2", "series down date step=3 unit=month",
-              "type D1 jan", "select D1:D3", "fill down", "type E1 2", "type E2 5",
-              "autofill E1:E2 E1:E4", "type F1 06:00", "autofill F1 F1:F2"},
-             "series.tvf");
+        editNew({"type A1 1", "type A5 y", "select A1:A5", "series down linear step=2 stop=6",
+                 "type B1 12/18/2026", "select B1:B3", "series down date step=1 unit=weekday",
+                 "type C1 11/15/2026", "select C1:C2", "series down date step=3 unit=month",
+                 "type D1 jan", "select D1:D3", "fill down", "type E1 2", "type E2 5",
+                 "autofill E1:E2 E1:E4", "type F1 06:00", "autofill F1 F1:F2"},
+                "series.tvf");
     ASSERT_EQ(outcome.status, 0);
     EXPECT_EQ(cells("series.tvf"),
               "# sheet Sheet1\n"
@@ -105,9 +91,9 @@ TEST_F(SortFillCli, SeriesStepsStopAndContinueLists) {
 }
 
 TEST_F(SortFillCli, AGrowthSeriesStopsWhereItOverflows) {
-    const Outcome outcome = edit({"type A1 1E+300", "type A3 z", "select A1:A3",
-                                  "series down growth step=1E+300", "print history"},
-                                 "growth.tvf");
+    const Outcome outcome = editNew({"type A1 1E+300", "type A3 z", "select A1:A3",
+                                     "series down growth step=1E+300", "print history"},
+                                    "growth.tvf");
     ASSERT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.output.substr(0, outcome.output.find('\n') + 1),
               "history\tundo\tFill Series\n");
@@ -115,10 +101,10 @@ TEST_F(SortFillCli, AGrowthSeriesStopsWhereItOverflows) {
 }
 
 TEST_F(SortFillCli, BadFillWordsAndShapes) {
-    EXPECT_EQ(edit({"fill up"}, "a.tvf").status, 2);
-    EXPECT_EQ(edit({"series down linear step"}, "b.tvf").status, 2);
-    EXPECT_EQ(edit({"series down date unit=week"}, "c.tvf").status, 2);
-    const Outcome shape = edit({"type A1 2", "autofill A1:A2 B1:B4"}, "d.tvf");
+    EXPECT_EQ(editNew({"fill up"}, "a.tvf").status, 2);
+    EXPECT_EQ(editNew({"series down linear step"}, "b.tvf").status, 2);
+    EXPECT_EQ(editNew({"series down date unit=week"}, "c.tvf").status, 2);
+    const Outcome shape = editNew({"type A1 2", "autofill A1:A2 B1:B4"}, "d.tvf");
     EXPECT_EQ(shape.status, 1);
     EXPECT_EQ(shape.output, "error\t0\tB1:B4 does not extend A1:A2 down or right\n");
 }
