@@ -4,39 +4,20 @@
 // which also snapshot, record the rewritten formulas and recalculate; and their undo. Skips
 // itself when the shared folder is absent.
 
-#include "excel/excel.h"
+#include "form60k.h"
 
 #include "editing/structure.h"
 #include "engine/engine.h"
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-
 namespace {
 
 using namespace vexa;
 
-const std::filesystem::path kForm = std::filesystem::path(VEXA_SHARED_DIR) / "bench/form60k.xls";
-
-// The workbook, read once; null when the file is missing or did not read.
-model::Workbook* form() {
-    static model::Workbook* const book = []() -> model::Workbook* {
-        engine::start(display::LocaleSettings{});
-        if (!std::filesystem::exists(kForm))
-            return nullptr;
-        platform::DocumentLock lock;
-        if (!excel::openWorkbook(kForm.string(), lock).ok)
-            return nullptr;
-        lock.release();
-        return model::currentWorkbook();
-    }();
-    return book;
-}
-
 // Row 2 of the first sheet as the selection.
 model::Workbook* formWithRow2Selected(benchmark::State& state) {
-    model::Workbook* book = form();
+    model::Workbook* book = bench::form60k();
     if (!book) {
         state.SkipWithError("no shared benchmark files");
         return nullptr;

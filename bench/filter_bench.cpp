@@ -4,33 +4,25 @@
 // alone and once as the whole filter, which also recalculates the workbook. Skips itself when
 // the shared folder is absent.
 
-#include "excel/excel.h"
+#include "form60k.h"
 
 #include "editing/filter.h"
 #include "engine/engine.h"
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-
 namespace {
 
 using namespace vexa;
-
-const std::filesystem::path kForm = std::filesystem::path(VEXA_SHARED_DIR) / "bench/form60k.xls";
 
 // The workbook, read once, with the filter on over the form; null when the file is missing or
 // did not read.
 model::Sheet* form() {
     static model::Sheet* const sheet = []() -> model::Sheet* {
-        engine::start(display::LocaleSettings{});
-        if (!std::filesystem::exists(kForm))
+        model::Workbook* book = bench::form60k();
+        if (!book)
             return nullptr;
-        platform::DocumentLock lock;
-        if (!excel::openWorkbook(kForm.string(), lock).ok)
-            return nullptr;
-        lock.release();
-        model::Sheet& first = model::currentWorkbook()->sheet(0);
+        model::Sheet& first = book->sheet(0);
         if (!editing::startFilter(first, model::RangeRef{0, 0, 60000, 7}))
             return nullptr;
         return &first;

@@ -3,7 +3,7 @@
 // "big" into "huge" in the 60,000 formulas of column G, each replacement a typed entry, with
 // one recalculation at its end. Skips itself when the shared folder is absent.
 
-#include "excel/excel.h"
+#include "form60k.h"
 
 #include "editing/editing.h"
 #include "editing/find.h"
@@ -11,34 +11,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-
 namespace {
 
 using namespace vexa;
 
-const std::filesystem::path kForm = std::filesystem::path(VEXA_SHARED_DIR) / "bench/form60k.xls";
 constexpr int kColumnG = 6;
 constexpr int kColumnE = 4;
 
-// The workbook, read once; null when the file is missing or did not read.
-model::Workbook* form() {
-    static model::Workbook* const book = []() -> model::Workbook* {
-        engine::start(display::LocaleSettings{});
-        if (!std::filesystem::exists(kForm))
-            return nullptr;
-        platform::DocumentLock lock;
-        if (!excel::openWorkbook(kForm.string(), lock).ok)
-            return nullptr;
-        lock.release();
-        return model::currentWorkbook();
-    }();
-    return book;
-}
-
 // The first sheet active with A1 selected, or null (the run skipped) without the file.
 model::Workbook* formAtA1(benchmark::State& state) {
-    model::Workbook* book = form();
+    model::Workbook* book = bench::form60k();
     if (!book) {
         state.SkipWithError("no shared benchmark files");
         return nullptr;

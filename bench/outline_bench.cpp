@@ -2,40 +2,22 @@
 // to the row above, so every formula leads down a chain 60,000 rows long. The levels stop at
 // seven. Skips itself when the shared folder is absent.
 
-#include "excel/excel.h"
+#include "form60k.h"
 
 #include "editing/outline.h"
 #include "engine/engine.h"
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-
 namespace {
 
 using namespace vexa;
 
-const std::filesystem::path kForm = std::filesystem::path(VEXA_SHARED_DIR) / "bench/form60k.xls";
 constexpr int kRunningTotal = 5; // column F
-
-// The workbook, read once; null when the file is missing or did not read.
-model::Workbook* form() {
-    static model::Workbook* const book = []() -> model::Workbook* {
-        engine::start(display::LocaleSettings{});
-        if (!std::filesystem::exists(kForm))
-            return nullptr;
-        platform::DocumentLock lock;
-        if (!excel::openWorkbook(kForm.string(), lock).ok)
-            return nullptr;
-        lock.release();
-        return model::currentWorkbook();
-    }();
-    return book;
-}
 
 // The command is timed; its undo, between the runs, is not.
 void BM_AutoOutlineRunningTotal(benchmark::State& state) {
-    model::Workbook* book = form();
+    model::Workbook* book = bench::form60k();
     if (!book) {
         state.SkipWithError("no shared benchmark files");
         return;

@@ -4,7 +4,7 @@
 // over 60,000 cells of a formula column, recorded and recalculated. Each timed run is undone
 // untimed. Skips itself when the shared folder is absent.
 
-#include "excel/excel.h"
+#include "form60k.h"
 
 #include "editing/fill.h"
 #include "editing/sort.h"
@@ -12,13 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-
 namespace {
 
 using namespace vexa;
-
-const std::filesystem::path kForm = std::filesystem::path(VEXA_SHARED_DIR) / "bench/form60k.xls";
 
 // The word column, counted from the first column of the data.
 constexpr int kWordColumn = 2;
@@ -26,23 +22,9 @@ constexpr int kWordColumn = 2;
 constexpr int kFormulaColumn = 4;
 constexpr int kFilledCells = 60000;
 
-model::Workbook* form() {
-    static model::Workbook* const book = []() -> model::Workbook* {
-        engine::start(display::LocaleSettings{});
-        if (!std::filesystem::exists(kForm))
-            return nullptr;
-        platform::DocumentLock lock;
-        if (!excel::openWorkbook(kForm.string(), lock).ok)
-            return nullptr;
-        lock.release();
-        return model::currentWorkbook();
-    }();
-    return book;
-}
-
 // The first sheet with its block of data selected from A1.
 model::Workbook* formWithDataSelected(benchmark::State& state) {
-    model::Workbook* book = form();
+    model::Workbook* book = bench::form60k();
     if (!book) {
         state.SkipWithError("no shared benchmark files");
         return nullptr;
@@ -108,7 +90,7 @@ void BM_SortRangeByC(benchmark::State& state) {
 }
 
 void BM_FillDown60k(benchmark::State& state) {
-    model::Workbook* book = form();
+    model::Workbook* book = bench::form60k();
     if (!book) {
         state.SkipWithError("no shared benchmark files");
         return;
