@@ -64,4 +64,31 @@ BENCHMARK(BM_ReadMillionNumberCells)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
+// A column of 30,000 one-cell validation ranges of one rule, as a file may list them, joined
+// into one range; every other row belongs to a second rule first, so the joining also has to
+// look past entries that sit between two pieces.
+void BM_JoinValidationPieces(benchmark::State& state) {
+    constexpr int kPieces = 30000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Workbook book(1);
+        ValidationList& list = book.sheet(0).validations();
+        ValidationRule whole;
+        whole.setType(ValidationType::Integer);
+        ValidationRule other;
+        other.setType(ValidationType::Decimal);
+        list.add(whole, RangeRef{0, 0, 0, 0}, 0);
+        list.add(other, RangeRef{0, 1, 0, 1}, 1);
+        for (int row = 1; row < kPieces; ++row) {
+            const auto r = static_cast<std::uint16_t>(row);
+            list.addShared(0, RangeRef{r, 0, r, 0}, list.size());
+            list.addShared(1, RangeRef{r, 1, r, 1}, list.size());
+        }
+        state.ResumeTiming();
+        list.join();
+        benchmark::DoNotOptimize(list.size());
+    }
+}
+BENCHMARK(BM_JoinValidationPieces)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();

@@ -3,6 +3,11 @@
 #include "pool.h"
 
 #include <algorithm>
+#include <array>
+#include <map>
+#include <set>
+#include <tuple>
+#include <vector>
 
 namespace vexa::model {
 namespace {
@@ -211,30 +216,121 @@ void ValidationList::cut(const RangeRef& rectangle) {
     }
 }
 
+namespace {
+
+// The entries of one rule that touch a range along a whole side, found through the edges
+// they start or end at, so that a list of many entries is joined without comparing every pair.
+class EdgeIndex {
+public:
+    void add(const ValidationEntry& entry, int position) {
+        for (const Key& key : ownEdges(entry))
+            positions_[key].insert(position);
+    }
+    void remove(const ValidationEntry& entry, int position) {
+        for (const Key& key : ownEdges(entry))
+            positions_[key].erase(position);
+    }
+    // The positions of the entries of the entry's rule that touch its range along a side,
+    // ascending.
+    std::vector<int> neighbours(const ValidationEntry& entry) const {
+        std::vector<int> found;
+        for (const Key& key : facingEdges(entry)) {
+            if (const auto at = positions_.find(key); at != positions_.end())
+                found.insert(found.end(), at->second.begin(), at->second.end());
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+private:
+    enum Side { Top, Bottom, Left, Right };
+    using Key = std::tuple<const ValidationRule*, int, int, int, int>;
+
+    // A side of a range: which side, the line it lies on, and the span it covers.
+    static std::array<Key, 4> ownEdges(const ValidationEntry& entry) {
+        const RangeRef& r = entry.range;
+        const ValidationRule* rule = entry.rule.get();
+        return {Key{rule, Top, r.firstRow, r.firstColumn, r.lastColumn},
+                Key{rule, Bottom, r.lastRow, r.firstColumn, r.lastColumn},
+                Key{rule, Left, r.firstColumn, r.firstRow, r.lastRow},
+                Key{rule, Right, r.lastColumn, r.firstRow, r.lastRow}};
+    }
+    // The sides of other ranges that would lie against this range's sides.
+    static std::array<Key, 4> facingEdges(const ValidationEntry& entry) {
+        const RangeRef& r = entry.range;
+        const ValidationRule* rule = entry.rule.get();
+        return {Key{rule, Bottom, r.firstRow - 1, r.firstColumn, r.lastColumn},
+                Key{rule, Top, r.lastRow + 1, r.firstColumn, r.lastColumn},
+                Key{rule, Right, r.firstColumn - 1, r.firstRow, r.lastRow},
+                Key{rule, Left, r.lastColumn + 1, r.firstRow, r.lastRow}};
+    }
+
+    std::map<Key, std::set<int>> positions_;
+};
+
+} // namespace
+
+// Joining keeps positions fixed: an entry joined into an earlier one is only marked gone, and
+// the list is compacted at the end. The pairs are joined in the order of a scan that always
+// takes the first pair (by earlier entry, then later entry) that may join: after a join only
+// pairs whose later entry is the one that grew can have become possible before it, so the scan
+// steps back to the first such partner instead of starting over.
 void ValidationList::join() {
-    bool joinedOne = true;
-    while (joinedOne) {
-        joinedOne = false;
-        for (int i = 0; i < size() && !joinedOne; ++i) {
-            for (int j = i + 1; j < size() && !joinedOne; ++j) {
-                ValidationEntry& first = entries_[static_cast<std::size_t>(i)];
-                const ValidationEntry& second = entries_[static_cast<std::size_t>(j)];
-                if (first.rule != second.rule)
-                    continue;
-                const std::optional<RangeRef> both = joined(first.range, second.range);
-                if (!both)
-                    continue;
-                const bool passesOver = std::any_of(
-                    entries_.begin() + i + 1, entries_.begin() + j,
-                    [&](const auto& between) { return between.range.intersects(second.range); });
-                if (passesOver)
-                    continue;
-                first.range = *both;
-                entries_.erase(entries_.begin() + j);
-                joinedOne = true;
+    const int count = size();
+    std::vector<bool> gone(static_cast<std::size_t>(count), false);
+    EdgeIndex index;
+    for (int position = 0; position < count; ++position)
+        index.add(entries_[static_cast<std::size_t>(position)], position);
+    const auto entry = [&](int position) -> ValidationEntry& {
+        return entries_[static_cast<std::size_t>(position)];
+    };
+    // No live entry between the two meets the later one's range.
+    const auto mayJoin = [&](int earlier, int later) {
+        for (int between = earlier + 1; between < later; ++between) {
+            if (!gone[static_cast<std::size_t>(between)] &&
+                entry(between).range.intersects(entry(later).range))
+                return false;
+        }
+        return true;
+    };
+    int position = 0;
+    while (position < count) {
+        if (gone[static_cast<std::size_t>(position)]) {
+            ++position;
+            continue;
+        }
+        int partner = -1;
+        for (const int other : index.neighbours(entry(position))) {
+            if (other > position && mayJoin(position, other)) {
+                partner = other;
+                break;
+            }
+        }
+        if (partner < 0) {
+            ++position;
+            continue;
+        }
+        index.remove(entry(position), position);
+        index.remove(entry(partner), partner);
+        entry(position).range = *joined(entry(position).range, entry(partner).range);
+        gone[static_cast<std::size_t>(partner)] = true;
+        index.add(entry(position), position);
+        for (const int other : index.neighbours(entry(position))) {
+            if (other < position && mayJoin(other, position)) {
+                position = other;
+                break;
             }
         }
     }
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < entries_.size(); ++at) {
+        if (gone[at])
+            continue;
+        if (kept != at)
+            entries_[kept] = std::move(entries_[at]);
+        ++kept;
+    }
+    entries_.resize(kept);
 }
 
 void ValidationList::shift(bool rows, int at, int count) {

@@ -2,6 +2,10 @@
 
 #include "model/validation.h"
 
+#include <optional>
+#include <random>
+#include <vector>
+
 namespace vexa::model {
 namespace {
 
@@ -105,6 +109,62 @@ TEST_F(ValidationListTest, JoinKeepsAPairApartWhenAnEntryBetweenMeetsTheLaterOne
     EXPECT_EQ(ranges(),
               (std::vector<RangeRef>{cells(0, 0, 1, 1), cells(0, 2, 0, 2), cells(0, 2, 0, 3)}));
     EXPECT_EQ(list()[list().ruleAt(2, 0)].rule->type(), ValidationType::Integer);
+}
+
+// Joining pair by pair as the rule reads: the first pair (by earlier entry, then later entry)
+// that may join is joined, and the scan starts over.
+std::vector<RangeRef> joinedOneByOne(std::vector<ValidationEntry> entries) {
+    const auto touch = [](const RangeRef& a, const RangeRef& b) -> std::optional<RangeRef> {
+        const bool sameRows = a.firstRow == b.firstRow && a.lastRow == b.lastRow;
+        const bool sameColumns = a.firstColumn == b.firstColumn && a.lastColumn == b.lastColumn;
+        if (!(sameRows &&
+              (a.lastColumn + 1 == b.firstColumn || b.lastColumn + 1 == a.firstColumn)) &&
+            !(sameColumns && (a.lastRow + 1 == b.firstRow || b.lastRow + 1 == a.firstRow)))
+            return std::nullopt;
+        return cells(std::min(a.firstRow, b.firstRow), std::min(a.firstColumn, b.firstColumn),
+                     std::max(a.lastRow, b.lastRow), std::max(a.lastColumn, b.lastColumn));
+    };
+    for (bool joinedOne = true; joinedOne;) {
+        joinedOne = false;
+        for (std::size_t i = 0; i < entries.size() && !joinedOne; ++i) {
+            for (std::size_t j = i + 1; j < entries.size() && !joinedOne; ++j) {
+                const auto both = touch(entries[i].range, entries[j].range);
+                if (entries[i].rule != entries[j].rule || !both)
+                    continue;
+                bool blocked = false;
+                for (std::size_t k = i + 1; k < j; ++k)
+                    blocked |= entries[k].range.intersects(entries[j].range);
+                if (blocked)
+                    continue;
+                entries[i].range = *both;
+                entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(j));
+                joinedOne = true;
+            }
+        }
+    }
+    std::vector<RangeRef> all;
+    for (const ValidationEntry& entry : entries)
+        all.push_back(entry.range);
+    return all;
+}
+
+TEST_F(ValidationListTest, JoinGivesWhatJoiningPairByPairGives) {
+    std::mt19937 random(7);
+    const auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int round = 0; round < 300; ++round) {
+        list().clear();
+        const int entries = 2 + below(40);
+        for (int i = 0; i < entries; ++i) {
+            const int row = below(6);
+            const int column = below(4);
+            list().add(
+                ruleOfType(below(3) == 0 ? ValidationType::Decimal : ValidationType::Integer),
+                cells(row, column, row + below(2), column + below(2)), list().size());
+        }
+        const std::vector<RangeRef> expected = joinedOneByOne(list().entries());
+        list().join();
+        ASSERT_EQ(ranges(), expected) << "round " << round;
+    }
 }
 
 TEST_F(ValidationListTest, ShiftMovesGrowsShrinksAndDropsRanges) {
