@@ -268,6 +268,52 @@ private:
     std::map<Key, std::set<int>> positions_;
 };
 
+// The live entries by the columns their ranges cover, to tell quickly whether an entry that
+// stands between two others in the list meets a range. A range wider than a few columns is
+// kept once among the wide ones, which every question looks at.
+class ColumnIndex {
+public:
+    void add(const RangeRef& range, int position) { change(range, position, true); }
+    void remove(const RangeRef& range, int position) { change(range, position, false); }
+    // Whether an entry at a position strictly between the two meets the range.
+    bool anyBetweenMeets(int earlier, int later, const RangeRef& range,
+                         const std::vector<ValidationEntry>& entries) const {
+        const auto meets = [&](const std::set<int>& positions) {
+            for (auto at = positions.upper_bound(earlier); at != positions.end() && *at < later;
+                 ++at) {
+                if (entries[static_cast<std::size_t>(*at)].range.intersects(range))
+                    return true;
+            }
+            return false;
+        };
+        if (meets(wide_))
+            return true;
+        for (int column = range.firstColumn; column <= range.lastColumn; ++column) {
+            if (meets(byColumn_[static_cast<std::size_t>(column)]))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kNarrowest = 8;
+
+    void change(const RangeRef& range, int position, bool adding) {
+        const auto apply = [&](std::set<int>& positions) {
+            adding ? (void)positions.insert(position) : (void)positions.erase(position);
+        };
+        if (range.lastColumn - range.firstColumn >= kNarrowest) {
+            apply(wide_);
+            return;
+        }
+        for (int column = range.firstColumn; column <= range.lastColumn; ++column)
+            apply(byColumn_[static_cast<std::size_t>(column)]);
+    }
+
+    std::array<std::set<int>, kColumnCount> byColumn_;
+    std::set<int> wide_;
+};
+
 } // namespace
 
 // Joining keeps positions fixed: an entry joined into an earlier one is only marked gone, and
@@ -279,19 +325,23 @@ void ValidationList::join() {
     const int count = size();
     std::vector<bool> gone(static_cast<std::size_t>(count), false);
     EdgeIndex index;
-    for (int position = 0; position < count; ++position)
-        index.add(entries_[static_cast<std::size_t>(position)], position);
+    ColumnIndex columns;
     const auto entry = [&](int position) -> ValidationEntry& {
         return entries_[static_cast<std::size_t>(position)];
     };
+    const auto track = [&](int position) {
+        index.add(entry(position), position);
+        columns.add(entry(position).range, position);
+    };
+    const auto untrack = [&](int position) {
+        index.remove(entry(position), position);
+        columns.remove(entry(position).range, position);
+    };
+    for (int position = 0; position < count; ++position)
+        track(position);
     // No live entry between the two meets the later one's range.
     const auto mayJoin = [&](int earlier, int later) {
-        for (int between = earlier + 1; between < later; ++between) {
-            if (!gone[static_cast<std::size_t>(between)] &&
-                entry(between).range.intersects(entry(later).range))
-                return false;
-        }
-        return true;
+        return !columns.anyBetweenMeets(earlier, later, entry(later).range, entries_);
     };
     int position = 0;
     while (position < count) {
@@ -310,11 +360,11 @@ void ValidationList::join() {
             ++position;
             continue;
         }
-        index.remove(entry(position), position);
-        index.remove(entry(partner), partner);
+        untrack(position);
+        untrack(partner);
         entry(position).range = *joined(entry(position).range, entry(partner).range);
         gone[static_cast<std::size_t>(partner)] = true;
-        index.add(entry(position), position);
+        track(position);
         for (const int other : index.neighbours(entry(position))) {
             if (other < position && mayJoin(other, position)) {
                 position = other;
