@@ -17,14 +17,7 @@ using namespace vexa;
 
 // Row 2 of the first sheet as the selection.
 model::Workbook* formWithRow2Selected(benchmark::State& state) {
-    model::Workbook* book = bench::form60k();
-    if (!book) {
-        state.SkipWithError("no shared benchmark files");
-        return nullptr;
-    }
-    book->activateSheet(0);
-    book->activeSheet()->view().selection = model::RangeRef{1, 0, 1, model::kLastColumn};
-    return book;
+    return bench::form60kSelecting(state, model::RangeRef{1, 0, 1, model::kLastColumn});
 }
 
 void BM_InsertRow2(benchmark::State& state) {

@@ -20,17 +20,7 @@ constexpr int kColumnE = 4;
 
 // The first sheet active with A1 selected, or null (the run skipped) without the file.
 model::Workbook* formAtA1(benchmark::State& state) {
-    model::Workbook* book = bench::form60k();
-    if (!book) {
-        state.SkipWithError("no shared benchmark files");
-        return nullptr;
-    }
-    book->activateSheet(0);
-    model::SheetView& view = book->activeSheet()->view();
-    view.selection = model::RangeRef{};
-    view.activeRow = 0;
-    view.activeColumn = 0;
-    return book;
+    return bench::form60kSelecting(state, model::RangeRef{});
 }
 
 // Argument 0 walks by rows, 1 by columns.

@@ -6,6 +6,8 @@
 #include "engine/engine.h"
 #include "excel/excel.h"
 
+#include <benchmark/benchmark.h>
+
 #include <filesystem>
 
 namespace vexa::bench {
@@ -23,6 +25,22 @@ inline model::Workbook* form60k() {
         lock.release();
         return model::currentWorkbook();
     }();
+    return book;
+}
+
+// The form with its first sheet active and the range selected from its first cell, or null
+// with the benchmark skipped when the file is absent.
+inline model::Workbook* form60kSelecting(benchmark::State& state, const model::RangeRef& range) {
+    model::Workbook* book = form60k();
+    if (!book) {
+        state.SkipWithError("no shared benchmark files");
+        return nullptr;
+    }
+    book->activateSheet(0);
+    model::SheetView& view = book->activeSheet()->view();
+    view.selection = range;
+    view.activeRow = range.firstRow;
+    view.activeColumn = range.firstColumn;
     return book;
 }
 

@@ -24,17 +24,9 @@ constexpr int kFilledCells = 60000;
 
 // The first sheet with its block of data selected from A1.
 model::Workbook* formWithDataSelected(benchmark::State& state) {
-    model::Workbook* book = bench::form60k();
-    if (!book) {
-        state.SkipWithError("no shared benchmark files");
-        return nullptr;
-    }
-    book->activateSheet(0);
-    model::SheetView& view = book->activeSheet()->view();
-    view.activeColumn = 0;
-    view.activeRow = 0;
-    view.selection = model::RangeRef{0, 0, 0, 0};
-    editing::prepareSortSelection(*book);
+    model::Workbook* book = bench::form60kSelecting(state, model::RangeRef{});
+    if (book)
+        editing::prepareSortSelection(*book);
     return book;
 }
 
