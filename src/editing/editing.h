@@ -173,6 +173,10 @@ public:
     // step goes when there are more than ten.
     void registerStep(model::Workbook& book, Program redo, Program undo, std::u16string name,
                       bool run);
+    // Finishes both programs, then records the step and runs its do program. False when either
+    // program ran out of memory: nothing is recorded or run.
+    bool registerAndRun(model::Workbook& book, ProgramBuilder& redo, ProgramBuilder& undo,
+                        std::u16string name);
     // Records a step whose undo program is finished only after its do program ran for the
     // first time: the operations append to it what they change (see UndoRecording).
     void registerRecordedStep(model::Workbook& book, Program redo, ProgramBuilder& undo,

@@ -286,13 +286,7 @@ bool fillStep(model::Workbook& book, SeriesDirection direction, std::u16string_v
     recordSnapshot(undo, book);
     undo.call(kFitRowHeights);
     undo.call(kRecalculate);
-    Program redoProgram = redo.finish();
-    Program undoProgram = undo.finish();
-    if (redoProgram.empty() || undoProgram.empty())
-        return false;
-    history().registerStep(book, std::move(redoProgram), std::move(undoProgram),
-                           std::u16string(name), true);
-    return true;
+    return history().registerAndRun(book, redo, undo, std::u16string(name));
 }
 
 bool recordCopyFill(model::Workbook& book, SeriesDirection direction) {

@@ -12,16 +12,6 @@ constexpr std::u16string_view kColumnWidthStep = u"Column Width";
 constexpr std::u16string_view kAlignmentStep = u"Alignment";
 constexpr std::u16string_view kFormatCellsStep = u"Format Cells";
 
-bool registerFormatStep(model::Workbook& book, ProgramBuilder& redo, ProgramBuilder& undo,
-                        std::u16string_view name) {
-    Program redoProgram = redo.finish();
-    Program undoProgram = undo.finish();
-    const bool recorded = !redoProgram.empty() && !undoProgram.empty();
-    history().registerStep(book, std::move(redoProgram), std::move(undoProgram),
-                           std::u16string(name), true);
-    return recorded;
-}
-
 // Writes what brings the rows' records back as they are now. A row without a record comes
 // back as the record that reads the same: default height, no flags, no style.
 void recordRowRecords(ProgramBuilder& program, const model::Sheet& sheet, int first, int last) {
@@ -51,7 +41,8 @@ bool lineStep(model::Workbook& book, bool columns, int first, int last, Write wr
         recordColumnRecords(undo, *book.activeSheet(), first, last);
     else
         recordRowRecords(undo, *book.activeSheet(), first, last);
-    return registerFormatStep(book, redo, undo, columns ? kColumnWidthStep : kRowHeightStep);
+    return history().registerAndRun(book, redo, undo,
+                                    std::u16string(columns ? kColumnWidthStep : kRowHeightStep));
 }
 
 // A step on the active sheet's selection, undone by its snapshot; `write` writes the do
@@ -73,7 +64,7 @@ bool selectionStep(model::Workbook& book, std::u16string_view name, bool fitRows
         redo.call(kFitRowHeights);
         undo.call(kFitRowHeights);
     }
-    return registerFormatStep(book, redo, undo, name);
+    return history().registerAndRun(book, redo, undo, std::u16string(name));
 }
 
 // The style the active cell shows, whose state the format buttons follow.

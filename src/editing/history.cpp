@@ -26,6 +26,15 @@ void History::registerStep(model::Workbook& book, Program redo, Program undo, st
     book.setModified(true);
 }
 
+bool History::registerAndRun(model::Workbook& book, ProgramBuilder& redo, ProgramBuilder& undo,
+                             std::u16string name) {
+    Program redoProgram = redo.finish();
+    Program undoProgram = undo.finish();
+    const bool complete = !redoProgram.empty() && !undoProgram.empty();
+    registerStep(book, std::move(redoProgram), std::move(undoProgram), std::move(name), true);
+    return complete;
+}
+
 void History::registerRecordedStep(model::Workbook& book, Program redo, ProgramBuilder& undo,
                                    std::u16string name) {
     if (redo.empty())

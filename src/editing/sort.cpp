@@ -260,13 +260,7 @@ bool sortCommand(model::Workbook& book, const SortSettings& settings) {
     ProgramBuilder undo;
     recordSnapshot(undo, book);
     undo.call(kRecalculate);
-    Program redoProgram = redo.finish();
-    Program undoProgram = undo.finish();
-    if (redoProgram.empty() || undoProgram.empty())
-        return false;
-    history().registerStep(book, std::move(redoProgram), std::move(undoProgram),
-                           std::u16string(kSortStep), true);
-    return true;
+    return history().registerAndRun(book, redo, undo, std::u16string(kSortStep));
 }
 
 std::vector<std::u16string> sortKeyEntries(const model::Sheet& sheet, const RangeRef& range,

@@ -747,12 +747,7 @@ bool applyValidation(model::Workbook& book, const ValidationRule& rule, bool app
         recordAddValidation(undo, index, list[index].range, *list[index].rule);
     undo.pushInteger(list.size());
     undo.call(kRemoveValidation);
-    Program redoProgram = redo.finish();
-    Program undoProgram = undo.finish();
-    const bool recorded = !redoProgram.empty() && !undoProgram.empty();
-    history().registerStep(book, std::move(redoProgram), std::move(undoProgram),
-                           std::u16string(kStepName), true);
-    return recorded;
+    return history().registerAndRun(book, redo, undo, std::u16string(kStepName));
 }
 
 // ---- undo operations --------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 namespace {
 
 using vexa::test::Outcome;
+using vexa::test::withLines;
 
 class EditCli : public vexa::test::EditScriptTest {};
 
@@ -76,12 +77,6 @@ TEST_F(EditCli, QuotedWordsAndBadLines) {
 
 const std::vector<std::string> kFormulaCells = {"type C10 =A5+$A$5+A4", "type C11 =SUM(A1:A10)",
                                                 "type C12 =A3"};
-
-std::vector<std::string> withLines(std::vector<std::string> lines,
-                                   const std::vector<std::string>& more) {
-    lines.insert(lines.end(), more.begin(), more.end());
-    return lines;
-}
 
 TEST_F(EditCli, InsertingARowMovesFormulasAndTheirReferences) {
     ASSERT_EQ(edit("--new", withLines(kFormulaCells, {"select A5", "insert rows"}),

@@ -12,6 +12,13 @@
 
 namespace vexa::test {
 
+// The script's lines followed by more.
+inline std::vector<std::string> withLines(std::vector<std::string> lines,
+                                          const std::vector<std::string>& more) {
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+}
+
 class EditScriptTest : public ::testing::Test {
 protected:
     std::string path(const std::string& name) const { return scratch.pathOf(name); }

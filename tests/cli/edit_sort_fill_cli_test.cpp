@@ -10,6 +10,7 @@
 namespace {
 
 using vexa::test::Outcome;
+using vexa::test::withLines;
 
 class SortFillCli : public vexa::test::EditScriptTest {
 protected:
@@ -23,18 +24,12 @@ const std::vector<std::string> kMixedKinds = {"type A1 3",   "type A2 b", "type 
                                               "type A5 1",   "type A6 A", "type A7 =NA()",
                                               "select A1:A7"};
 
-std::vector<std::string> with(std::vector<std::string> lines,
-                              const std::vector<std::string>& more) {
-    lines.insert(lines.end(), more.begin(), more.end());
-    return lines;
-}
-
 TEST_F(SortFillCli, MixedKindsSortInTheOneOrderBothWays) {
-    ASSERT_EQ(editNew(with(kMixedKinds, {"sort A"}), "up.tvf").status, 0);
+    ASSERT_EQ(editNew(withLines(kMixedKinds, {"sort A"}), "up.tvf").status, 0);
     EXPECT_EQ(cells("up.tvf"), "# sheet Sheet1\n"
                                "A1\tnumber\t1\nA2\tnumber\t3\nA3\ttext\tA\nA4\ttext\tb\n"
                                "A5\tbool\ttrue\nA6\terror\t!!NA\t=NA()\n");
-    ASSERT_EQ(editNew(with(kMixedKinds, {"sort A:desc"}), "down.tvf").status, 0);
+    ASSERT_EQ(editNew(withLines(kMixedKinds, {"sort A:desc"}), "down.tvf").status, 0);
     EXPECT_EQ(cells("down.tvf"), "# sheet Sheet1\n"
                                  "A1\terror\t!!NA\t=NA()\nA2\tbool\ttrue\nA3\ttext\tb\n"
                                  "A4\ttext\tA\nA5\tnumber\t3\nA6\tnumber\t1\n");
@@ -43,11 +38,12 @@ TEST_F(SortFillCli, MixedKindsSortInTheOneOrderBothWays) {
 TEST_F(SortFillCli, UndoRestoresTheSortedCells) {
     ASSERT_EQ(editNew(kMixedKinds, "before.tvf").status, 0);
     const Outcome undone =
-        editNew(with(kMixedKinds, {"sort A", "undo", "print history"}), "after.tvf");
+        editNew(withLines(kMixedKinds, {"sort A", "undo", "print history"}), "after.tvf");
     ASSERT_EQ(undone.status, 0);
     EXPECT_TRUE(undone.output.ends_with("history\tredo\tSort\n")) << undone.output;
     EXPECT_EQ(cells("after.tvf"), cells("before.tvf"));
-    const Outcome sorted = editNew(with(kMixedKinds, {"sort A", "print history"}), "sorted.tvf");
+    const Outcome sorted =
+        editNew(withLines(kMixedKinds, {"sort A", "print history"}), "sorted.tvf");
     EXPECT_EQ(sorted.output.substr(0, sorted.output.find('\n') + 1), "history\tundo\tSort\n");
 }
 
@@ -64,7 +60,7 @@ TEST_F(SortFillCli, ColumnsSortByARowBehindTheirHeaderColumn) {
 
 TEST_F(SortFillCli, SortKeysOutsideTheSelectionAreRefused) {
     const Outcome outcome = editNew(
-        with(kMixedKinds, {"sort B", "select A1:B7", "sort rows 9", "sort A:up"}), "keys.tvf");
+        withLines(kMixedKinds, {"sort B", "select A1:B7", "sort rows 9", "sort A:up"}), "keys.tvf");
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.output, "error\t0\tthe sort key B is outside the selection A1:A7\n"
                               "error\t0\tthe sort key 9 is outside the selection A1:B7\n");

@@ -101,6 +101,14 @@ TEST_F(FilterRecordTest, NoRecordsWhileTheFilterIsOff) {
     EXPECT_EQ(countRecords(bytes, kFilterColumnRecord), 0u);
 }
 
+// Where the filter's range record stands among the records of a written file.
+std::size_t rangeRecordIndex(const std::vector<RecordView>& records) {
+    std::size_t range = 0;
+    while (records[range].type != kAutoFilterRecord)
+        ++range;
+    return range;
+}
+
 Bytes le16(int value) {
     return {static_cast<std::uint8_t>(value & 0xFF),
             static_cast<std::uint8_t>((value >> 8) & 0xFF)};
@@ -119,9 +127,7 @@ TEST_F(FilterRecordTest, DamagedRecordsGiveADefinedResult) {
     fillFilter();
     const Bytes good = writeWhole();
     const auto records = recordsOf(good);
-    std::size_t range = 0;
-    while (records[range].type != kAutoFilterRecord)
-        ++range;
+    const std::size_t range = rangeRecordIndex(records);
     const std::size_t firstColumn = range + 1;
     Bytes columnAtA = records[firstColumn].data;
     columnAtA[0] = 0;
@@ -164,9 +170,7 @@ TEST_F(FilterRecordTest, AColumnRecordWithoutARangeIsPassedOver) {
     fillFilter();
     const Bytes good = writeWhole();
     const auto records = recordsOf(good);
-    std::size_t range = 0;
-    while (records[range].type != kAutoFilterRecord)
-        ++range;
+    const std::size_t range = rangeRecordIndex(records);
     Bytes asColumns = good;
     // Record 26 becomes an unknown record type, which the reader skips.
     std::size_t at = 0;
