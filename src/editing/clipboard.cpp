@@ -162,24 +162,8 @@ void clearFormats(model::Sheet& sheet, const RangeRef& range) {
 // 225: the part (0 all, 1 contents, 2 formats, 3 validation) of the selection.
 void clearPart(formula::Evaluator& e) {
     const int part = e.takeInteger();
-    model::Sheet* sheet = e.workbook().activeSheet();
-    if (!sheet)
-        return;
-    const RangeRef range = sheet->view().selection;
-    switch (static_cast<ClearPart>(part)) {
-    case ClearPart::All:
-        clearAll(*sheet, range);
-        break;
-    case ClearPart::Contents:
-        clearContents(*sheet, range);
-        break;
-    case ClearPart::Formats:
-        clearFormats(*sheet, range);
-        break;
-    case ClearPart::Validation:
-        sheet->validations().cut(range);
-        break;
-    }
+    if (model::Sheet* sheet = e.workbook().activeSheet())
+        clearRange(*sheet, sheet->view().selection, static_cast<ClearPart>(part));
 }
 
 // ---- 227: repeating a block over the selection --------------------------------------------
@@ -573,6 +557,23 @@ bool pasteSpecial(model::Workbook& book, const model::PasteOptions& options, pla
     const bool pasted = pasteFromClipboard(book, host);
     book.pasteOptions() = saved;
     return pasted;
+}
+
+void clearRange(model::Sheet& sheet, const RangeRef& range, ClearPart part) {
+    switch (part) {
+    case ClearPart::All:
+        clearAll(sheet, range);
+        break;
+    case ClearPart::Contents:
+        clearContents(sheet, range);
+        break;
+    case ClearPart::Formats:
+        clearFormats(sheet, range);
+        break;
+    case ClearPart::Validation:
+        sheet.validations().cut(range);
+        break;
+    }
 }
 
 bool clear(model::Workbook& book, ClearPart part) {

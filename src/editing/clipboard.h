@@ -44,6 +44,9 @@ bool pasteSpecial(model::Workbook& book, const model::PasteOptions& options,
 
 // The parts operation 225 clears, by its argument.
 enum class ClearPart : int { All = 0, Contents = 1, Formats = 2, Validation = 3 };
+// Clears the part of the range without recording anything: what operation 225 does to the
+// selection, and what the task functions do.
+void clearRange(model::Sheet& sheet, const model::RangeRef& range, ClearPart part);
 // The step "Clear" over the selection; refused with code 31 for whole columns.
 bool clear(model::Workbook& book, ClearPart part);
 

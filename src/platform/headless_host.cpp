@@ -189,6 +189,10 @@ std::optional<std::u16string> HeadlessHost::chooseFile(std::u16string_view title
     return answer;
 }
 
+void HeadlessHost::showFindDialog() {
+    record("find");
+}
+
 bool HeadlessHost::showPicture(const std::string& path, int milliseconds) {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     const bool readable = descriptor >= 0;

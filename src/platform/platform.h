@@ -62,6 +62,9 @@ public:
     virtual std::optional<std::u16string> chooseFile(std::u16string_view title,
                                                      std::u16string_view filter,
                                                      std::u16string_view folder) = 0;
+    // The Find dialog of the editing commands over the active sheet; the dialog runs the
+    // searches the user asks for.
+    virtual void showFindDialog() = 0;
     // Shows a picture file for a time; false when the file cannot be read as a picture.
     virtual bool showPicture(const std::string& path, int milliseconds) = 0;
     // Plays a sound file without waiting for it; stopSound ends what is playing.
@@ -128,6 +131,8 @@ public:
     std::optional<int> popupMenu(const std::vector<std::u16string>& items) override;
     std::optional<std::u16string> chooseFile(std::u16string_view title, std::u16string_view filter,
                                              std::u16string_view folder) override;
+    // Headless there is no one to type a search: the dialog is only recorded.
+    void showFindDialog() override;
     // Reports the picture unreadable when the file cannot be opened for reading.
     bool showPicture(const std::string& path, int milliseconds) override;
     void playSound(const std::string& path) override;

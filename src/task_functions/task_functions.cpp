@@ -9,6 +9,7 @@ namespace vexa::task_functions {
 void installTaskFunctions() {
     installDialogFunctions();
     installSheetFunctions();
+    installEditingFunctions();
     installViewFunctions();
     installFileFunctions();
     installGoalSeek();

@@ -65,6 +65,7 @@ inline void noteChange(model::Workbook& book) {
 // The handlers of each family.
 void installDialogFunctions();
 void installSheetFunctions();
+void installEditingFunctions();
 void installViewFunctions();
 void installFileFunctions();
 void installGoalSeek();
