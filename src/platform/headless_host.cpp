@@ -238,6 +238,10 @@ void HeadlessHost::setWindowTitle(std::u16string_view text) {
     record("title\t" + field(text));
 }
 
+void HeadlessHost::setWaitCursor(bool on) {
+    record(on ? "wait\ton" : "wait\toff");
+}
+
 bool HeadlessHost::confirmBreak(std::u16string_view) {
     return interruptFlag && *interruptFlag != 0;
 }

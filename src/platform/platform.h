@@ -76,6 +76,8 @@ public:
     virtual bool fullScreen() const = 0;
     virtual void setFullScreen(bool on) = 0;
     virtual void setWindowTitle(std::u16string_view text) = 0;
+    // The wait cursor, shown while a long operation (a file import) keeps the window busy.
+    virtual void setWaitCursor(bool on) = 0;
     // The poll that lets a long task be interrupted, called about every 100 ms while a task
     // runs. When the user has asked to interrupt (a tap on the window; SIGINT for the command
     // line) the host puts the question ("Break task NAME?") and answers whether to stop;
@@ -142,6 +144,7 @@ public:
     bool fullScreen() const override { return fullScreen_; }
     void setFullScreen(bool on) override;
     void setWindowTitle(std::u16string_view text) override;
+    void setWaitCursor(bool on) override;
 
     std::deque<std::u16string> passwordAnswers;
     std::deque<std::u16string> answers;
