@@ -28,8 +28,9 @@ char16_t takeOptionalSeparator(Evaluator& e, int position) {
 }
 
 // ---- Save -------------------------------------------------------------------------------------
-// The type a name's extension gives, as the save dialog takes it: an Excel name keeps a BIFF5
-// workbook in its own version, anything else Excel becomes BIFF8.
+// The type a name's extension gives, as the save dialog takes it. An ".xls" name is BIFF8,
+// except for a workbook read from a BIFF5 file, which keeps its version as it does when it is
+// saved to its own file.
 model::FileType typeForName(const model::Workbook& book, std::u16string_view name) {
     const model::FileType type = io::fileTypeForPath(name);
     if (type == model::FileType::Excel97 && book.fileType() == model::FileType::Excel95)
@@ -84,10 +85,11 @@ std::uint64_t fileSize(const platform::File& file) {
     return fstat(file.descriptor(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
 }
 
-// A dBase table fills the sheet from A1, as opening one does; delimited text lands at the
-// active cell, so that a task can place it. Any name but a ".dbf" one is read as delimited
-// text, with the separator of its type (tab for ".txt", else the list separator) unless the
-// task names one.
+// The function's own description names delimited text only, while dBase tables are said to
+// load into the active sheet from A1; both hold here: a ".dbf" name is read as a dBase table
+// from A1, as opening one does, and any other name as delimited text at the active cell, so
+// that a task can place it. The separator is the task's, else that of the name's type (tab for
+// ".txt", the list separator otherwise).
 bool importFile(model::Sheet& sheet, const std::string& path, std::u16string_view name,
                 char16_t separator) {
     // Readers share a file; only a program writing it stops the import.

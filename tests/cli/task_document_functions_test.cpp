@@ -199,7 +199,7 @@ TEST_F(TaskDocumentFunctions, LoadDataImportsAtTheActiveCellOrFromA1) {
     const std::string code = withPath("Sel(C3) LoadData(\"%\") Sel(B9) LoadData(\"%\") "
                                       "Sel(F1) LoadData(\"%\") Sel(F2) LoadData(\"%\", \";\")",
                                       {"in.csv", "in.dbf", "in.txt", "in.txt"});
-    const Outcome run = runJob(code, "", "--save " + quoted("out.tvf"));
+    const Outcome run = runJob(code, "", "--set 'H9==SUM(D3:D5)' --save " + quoted("out.tvf"));
     EXPECT_EQ(run.output, "wait\ton\nwait\toff\nwait\ton\nwait\toff\n"
                           "wait\ton\nwait\toff\nwait\ton\nwait\toff\n");
     EXPECT_EQ(run.status, 0);
@@ -217,7 +217,8 @@ TEST_F(TaskDocumentFunctions, LoadDataImportsAtTheActiveCellOrFromA1) {
                                        "C4\ttext\tapple\n"
                                        "D4\tnumber\t3\n"
                                        "C5\ttext\tpear, green\n"
-                                       "D5\tnumber\t4.5\n");
+                                       "D5\tnumber\t4.5\n"
+                                       "H9\tnumber\t7.5\n");
 }
 
 TEST_F(TaskDocumentFunctions, LoadDataOfAMissingFileIsFalseWithTheOpenError) {
