@@ -146,7 +146,7 @@ void colAutoFit(Evaluator& e) {
     e.pushValue(CellValue::empty());
 }
 
-// Only rows that exist can need more than the default height.
+// Only rows that exist can hold anything to fit to: a whole-column selection visits those.
 void rowAutoFit(Evaluator& e) {
     model::Sheet& sheet = activeSheet(e);
     const model::RangeRef& range = selection(e);
