@@ -39,7 +39,8 @@ OpenedWorkbook::OpenedWorkbook(const std::string& path,
     if (password)
         host_.passwordAnswers.push_back(model::utf16FromUtf8(*password));
     model::clearError();
-    const engine::DocumentReport report = engine::openDocumentFile(path, host_, lock_);
+    const engine::DocumentReport report =
+        engine::openDocumentFile(path, host_, engine::documentLock());
     ok_ = report.ok;
     if (!ok_) {
         problem_ = fileProblem("open", path);
@@ -61,8 +62,11 @@ CommandWorkbook::CommandWorkbook(const std::optional<std::string>& file,
 }
 
 CommandWorkbook::~CommandWorkbook() {
-    if (!opened_)
-        model::destroyCurrentWorkbook();
+    if (opened_)
+        return;
+    // A task's Save may have bound the new workbook to a file.
+    engine::documentLock().release();
+    model::destroyCurrentWorkbook();
 }
 
 // What the reader told the user while the file opened (a newer version, a renamed sheet).
@@ -81,7 +85,7 @@ void OpenedWorkbook::recalculate() const {
 }
 
 OpenedWorkbook::~OpenedWorkbook() {
-    lock_.release();
+    engine::documentLock().release();
     model::destroyCurrentWorkbook();
 }
 
@@ -115,7 +119,9 @@ int saveWorkbookFile(model::Workbook& book, const std::string& path, model::File
     }
     for (const std::string& lost : engine::contentLostIn(book, type))
         warning(lost);
-    platform::DocumentLock lock;
+    // The document's own lock: saving over the file it was opened from must not find that
+    // file locked by another.
+    platform::DocumentLock& lock = engine::documentLock();
     model::clearError();
     const engine::DocumentReport report = engine::saveDocumentFile(book, path, {type}, lock);
     for (const std::string& text : report.warnings)

@@ -30,7 +30,6 @@ private:
     void reportWarnings() const;
 
     platform::HeadlessHost host_;
-    platform::DocumentLock lock_;
     bool ok_ = false;
     std::string problem_;
 };

@@ -2,10 +2,12 @@
 
 #include "eval_session.h"
 
+#include "engine_internal.h"
 #include "excel/excel.h"
 #include "formats/formats.h"
 #include "io/document_file.h"
 #include "native/native.h"
+#include "task_functions/task_functions.h"
 #include "tasks/task_list.h"
 
 #include <functional>
@@ -23,6 +25,10 @@ bool isExcel(model::FileType type) {
 bool isImport(model::FileType type) {
     return type == model::FileType::Csv || type == model::FileType::Text ||
            type == model::FileType::Dbf;
+}
+
+bool isExport(model::FileType type) {
+    return isImport(type) || type == model::FileType::Xml;
 }
 
 void openExcel(const std::string& path, platform::DocumentLock& lock, DocumentReport& report) {
@@ -155,7 +161,27 @@ DocumentReport saveDocumentFile(model::Workbook& book, const std::string& path,
         report.ok = io::exportDocument(path, exportWriter(book, request, report.warnings));
         break;
     }
+    if (report.ok && !isExport(request.type))
+        book.setModified(false);
     return report;
+}
+
+platform::DocumentLock& documentLock() {
+    static platform::DocumentLock lock;
+    return lock;
+}
+
+namespace {
+
+bool saveFromTask(model::Workbook& book, const std::string& path, model::FileType type,
+                  char16_t separator) {
+    return saveDocumentFile(book, path, {type, separator}, documentLock()).ok;
+}
+
+} // namespace
+
+void installTaskSave() {
+    task_functions::setDocumentSaver(&saveFromTask);
 }
 
 namespace {

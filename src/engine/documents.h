@@ -27,6 +27,11 @@ struct DocumentReport {
 DocumentReport openDocumentFile(const std::string& path, platform::Host& host,
                                 platform::DocumentLock& lock);
 
+// The lock of the one open document: whoever opens or saves the current workbook holds it
+// here, so that a task's Save, which writes through the same lock, moves it with the document
+// instead of finding its own file locked by another.
+platform::DocumentLock& documentLock();
+
 struct SaveRequest {
     model::FileType type = model::FileType::Native;
     // A task's item separator: delimited text uses it in place of the type's own, and an
@@ -35,8 +40,9 @@ struct SaveRequest {
 };
 
 // Writes the workbook in the requested type through a replacement file: the previous file is
-// never harmed by a failure. Workbook types bind the workbook to the new path and type;
-// exports (delimited text, dBase, XML) leave it bound to its own file.
+// never harmed by a failure. Workbook types bind the workbook to the new path and type, move
+// the lock to the new file and clear the modified flag; exports (delimited text, dBase, XML)
+// leave the workbook bound to its own file, and modified as it was.
 DocumentReport saveDocumentFile(model::Workbook& book, const std::string& path,
                                 const SaveRequest& request, platform::DocumentLock& lock);
 

@@ -19,6 +19,7 @@ void start(const display::LocaleSettings& settings, const platform::Clock& clock
     task_functions::installTaskFunctions();
     tasks::installTaskHandlers();
     installLinkedValues();
+    installTaskSave();
 }
 
 } // namespace vexa::engine

@@ -6,5 +6,7 @@ namespace vexa::engine {
 
 // Installs the lookup of linked workbooks' values into the evaluator.
 void installLinkedValues();
+// Installs the save dispatcher, under the document lock, for the task function Save.
+void installTaskSave();
 
 } // namespace vexa::engine

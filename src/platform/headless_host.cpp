@@ -242,6 +242,11 @@ void HeadlessHost::setWindowTitle(std::u16string_view text) {
     record("title\t" + field(text));
 }
 
+// The cursor is no dialog: it is kept among the calls, not in the transcript.
+void HeadlessHost::setWaitCursor(bool on) {
+    calls.push_back(Call{"wait", on ? u"on" : u"off"});
+}
+
 bool HeadlessHost::confirmBreak(std::u16string_view) {
     return interruptFlag && *interruptFlag != 0;
 }

@@ -79,6 +79,8 @@ public:
     virtual bool fullScreen() const = 0;
     virtual void setFullScreen(bool on) = 0;
     virtual void setWindowTitle(std::u16string_view text) = 0;
+    // The wait cursor, shown while a long operation (a file import) keeps the window busy.
+    virtual void setWaitCursor(bool on) = 0;
     // The poll that lets a long task be interrupted, called about every 100 ms while a task
     // runs. When the user has asked to interrupt (a tap on the window; SIGINT for the command
     // line) the host puts the question ("Break task NAME?") and answers whether to stop;
@@ -106,7 +108,7 @@ public:
 class HeadlessHost final : public Host {
 public:
     struct Call {
-        std::string operation;                       // "message", "password" or "alert"
+        std::string operation; // "message", "password", "alert" or "wait"
         std::u16string text;                         // the message, or the prompt
         MessageKind kind = MessageKind::Information; // of a message
         AlertStyle style = AlertStyle::Stop;         // of an alert
@@ -147,6 +149,7 @@ public:
     bool fullScreen() const override { return fullScreen_; }
     void setFullScreen(bool on) override;
     void setWindowTitle(std::u16string_view text) override;
+    void setWaitCursor(bool on) override;
 
     std::deque<std::u16string> passwordAnswers;
     std::deque<std::u16string> answers;

@@ -13,6 +13,7 @@ void installTaskFunctions() {
     installViewFunctions();
     installFileFunctions();
     installGoalSeek();
+    installDocumentFunctions();
     // What a task wrote to its text file is on disk once the run has ended.
     tasks::setRunEndHook(&flushTaskTextFile);
 }

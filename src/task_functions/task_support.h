@@ -69,5 +69,6 @@ void installEditingFunctions();
 void installViewFunctions();
 void installFileFunctions();
 void installGoalSeek();
+void installDocumentFunctions();
 
 } // namespace vexa::task_functions

@@ -96,6 +96,29 @@ TEST_F(DocumentsTest, ASaveWithASeparatorHoldsTheActiveSheetAlone) {
     EXPECT_EQ(book_->sheet(0).name(), u"Sheet2");
 }
 
+// A workbook save leaves nothing unsaved; an export leaves the workbook as modified as it was.
+TEST_F(DocumentsTest, OnlyAWorkbookSaveClearsTheModifiedFlag) {
+    const struct {
+        const char* name;
+        model::FileType type;
+        bool modifiedAfter;
+    } cases[] = {
+        {"book.tvf", model::FileType::Native, false},
+        {"book.xls", model::FileType::Excel95, false},
+        {"book.pxl", model::FileType::PocketExcel, false},
+        {"sheet.csv", model::FileType::Csv, true},
+        {"sheet.dbf", model::FileType::Dbf, true},
+        {"sheet.xml", model::FileType::Xml, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        enter(0, 0, 0, u"NAME");
+        ASSERT_TRUE(book_->modified());
+        ASSERT_TRUE(saveDocumentFile(*book_, folder_.pathOf(c.name), {c.type}, lock_).ok);
+        EXPECT_EQ(book_->modified(), c.modifiedAfter);
+    }
+}
+
 TEST_F(DocumentsTest, AnXmlFileDoesNotOpen) {
     const std::string path = folder_.pathOf("data.xml");
     test::putFile(path, "<QQ></QQ>");
