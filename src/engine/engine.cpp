@@ -5,6 +5,7 @@
 #include "editing/editing.h"
 #include "formula/parser.h"
 #include "functions/functions.h"
+#include "network/network.h"
 #include "task_functions/task_functions.h"
 #include "tasks/task_handlers.h"
 
@@ -19,6 +20,8 @@ void start(const display::LocaleSettings& settings, const platform::Clock& clock
     task_functions::installTaskFunctions();
     tasks::installTaskHandlers();
     installLinkedValues();
+    static network::CurlNetClient netClient(network::timeoutsFromEnvironment());
+    platform::setNetClient(&netClient);
 }
 
 } // namespace vexa::engine

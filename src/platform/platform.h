@@ -76,6 +76,8 @@ public:
     virtual bool fullScreen() const = 0;
     virtual void setFullScreen(bool on) = 0;
     virtual void setWindowTitle(std::u16string_view text) = 0;
+    // The main window's title as last set, so that whoever shows progress there can put it back.
+    virtual std::u16string windowTitle() const = 0;
     // The poll that lets a long task be interrupted, called about every 100 ms while a task
     // runs. When the user has asked to interrupt (a tap on the window; SIGINT for the command
     // line) the host puts the question ("Break task NAME?") and answers whether to stop;
@@ -142,6 +144,8 @@ public:
     bool fullScreen() const override { return fullScreen_; }
     void setFullScreen(bool on) override;
     void setWindowTitle(std::u16string_view text) override;
+    // "Tovi" until a title is set; reading it is no call of the transcript.
+    std::u16string windowTitle() const override { return windowTitle_; }
 
     std::deque<std::u16string> passwordAnswers;
     std::deque<std::u16string> answers;
@@ -171,6 +175,7 @@ private:
     void record(std::string line);
 
     bool fullScreen_ = false;
+    std::u16string windowTitle_ = u"Tovi";
     std::optional<std::vector<std::uint8_t>> clipboardBlock_;
     TextRenderer clipboardRenderer_;
     std::optional<std::u16string> clipboardText_;

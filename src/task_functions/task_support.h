@@ -68,5 +68,6 @@ void installSheetFunctions();
 void installViewFunctions();
 void installFileFunctions();
 void installGoalSeek();
+void installNetworkFunctions();
 
 } // namespace vexa::task_functions
