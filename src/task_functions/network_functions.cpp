@@ -157,7 +157,7 @@ std::optional<NetServer> serverOf(std::u16string_view text, bool http) {
         return std::nullopt;
     server.protocol = *protocol;
     std::u16string_view host = text;
-    std::u16string_view port;
+    std::optional<std::u16string_view> port; // after a ":"
     if (text.starts_with(u'[')) {
         const std::size_t close = text.find(u']');
         if (close == std::u16string_view::npos)
@@ -166,20 +166,22 @@ std::optional<NetServer> serverOf(std::u16string_view text, bool http) {
         const std::u16string_view rest = text.substr(close + 1);
         if (!rest.empty() && !rest.starts_with(u':'))
             return std::nullopt;
-        port = rest.empty() ? rest : rest.substr(1);
+        if (!rest.empty())
+            port = rest.substr(1);
         if (host.empty() || !std::all_of(host.begin(), host.end(), isAddressCharacter))
             return std::nullopt;
     } else {
         const std::size_t colon = text.find(u':');
         host = text.substr(0, colon);
-        port = colon == std::u16string_view::npos ? std::u16string_view() : text.substr(colon + 1);
+        if (colon != std::u16string_view::npos)
+            port = text.substr(colon + 1);
         if (host.empty() || !std::all_of(host.begin(), host.end(), isHostCharacter))
             return std::nullopt;
     }
     const int defaultPort = server.protocol == NetProtocol::Ftp    ? kFtpPort
                             : server.protocol == NetProtocol::Http ? kHttpPort
                                                                    : kHttpsPort;
-    const std::optional<int> number = port.empty() ? defaultPort : portNumber(port);
+    const std::optional<int> number = port ? portNumber(*port) : defaultPort;
     if (!number)
         return std::nullopt;
     server.host = model::utf8FromUtf16(host);
