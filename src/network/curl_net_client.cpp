@@ -171,10 +171,14 @@ private:
         return text;
     }
 
+    // Every transfer makes a connection of its own: a reused FTP connection was seen to give
+    // its next data connection none of the connect time-out, failing at once.
     void setFixedOptions(Timeouts timeouts) {
         const char* protocols = http() ? "http,https" : "ftp";
         curl_easy_setopt(handle_, CURLOPT_VERBOSE, 0L);
         curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(handle_, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(handle_, CURLOPT_FORBID_REUSE, 1L);
         curl_easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, protocols);
         curl_easy_setopt(handle_, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
         curl_easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, http() ? 1L : 0L);

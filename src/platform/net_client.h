@@ -51,7 +51,7 @@ public:
     virtual bool keepGoing() = 0;
 };
 
-// One server's connection, opened by the first transfer and kept for the next ones.
+// Transfers with one server and login; nothing goes over the network between them.
 // A path names the remote file with its segments percent-encoded and without a leading "/":
 // FTP paths start in the login folder, HTTP paths at the root (a query may follow "?").
 class NetSession {
@@ -64,7 +64,7 @@ public:
 class NetClient {
 public:
     virtual ~NetClient() = default;
-    // A session with the server; nothing goes over the network until its first transfer.
+    // A session with the server; it connects for its transfers, not before.
     virtual std::unique_ptr<NetSession> open(const NetServer& server) = 0;
 };
 

@@ -298,6 +298,15 @@ private:
     platform::File& file_;
 };
 
+// Gives a transfer's result. A transfer stopped by the task's time-out or the user's break
+// ends the task at once rather than at its next break check.
+void pushResult(Evaluator& e, bool succeeded) {
+    e.pushBoolean(succeeded);
+    const tasks::TaskSession* session = tasks::runningSession();
+    if (session && session->stopReason() != tasks::StopReason::None)
+        e.endTask();
+}
+
 // ---- outcomes -----------------------------------------------------------------------------
 // The code each failure records, by transfer. A stopped transfer records none: the run's
 // stop reports it.
@@ -418,8 +427,8 @@ void ftpUploadFunction(Evaluator& e) {
     const std::u16string local = e.takeTextCopy();
     if (!e.takePendingError())
         return;
-    e.pushBoolean(
-        ftpUpload(e.workbook(), local, withLogin(server, false, std::move(login)), remote));
+    pushResult(e,
+               ftpUpload(e.workbook(), local, withLogin(server, false, std::move(login)), remote));
 }
 
 // ---- FTPDownload ---------------------------------------------------------------------------
@@ -462,7 +471,7 @@ void ftpDownloadFunction(Evaluator& e) {
     if (!e.takePendingError())
         return;
     if (!named && !isSafeName(remote, false)) {
-        e.pushBoolean(refuseName());
+        pushResult(e, refuseName());
         return;
     }
     ProgressTitle title;
@@ -470,12 +479,12 @@ void ftpDownloadFunction(Evaluator& e) {
         connecting(title, server, false, std::move(login));
     const model::Workbook& book = e.workbook();
     if (!session)
-        e.pushBoolean(false);
+        pushResult(e, false);
     else if (named)
-        e.pushBoolean(downloadNamedFiles(book, *session, title, cells, local));
+        pushResult(e, downloadNamedFiles(book, *session, title, cells, local));
     else
-        e.pushBoolean(
-            downloadOne(*session, title, remote, false, local, resolvedPath(book, local)));
+        pushResult(e,
+                   downloadOne(*session, title, remote, false, local, resolvedPath(book, local)));
 }
 
 // ---- HTTPDownload --------------------------------------------------------------------------
@@ -488,13 +497,13 @@ void httpDownloadFunction(Evaluator& e) {
     if (!e.takePendingError())
         return;
     if (!isSafeName(path, true)) {
-        e.pushBoolean(refuseName());
+        pushResult(e, refuseName());
         return;
     }
     ProgressTitle title;
     const std::unique_ptr<platform::NetSession> session =
         connecting(title, server, true, std::move(login));
-    e.pushBoolean(session && downloadOne(*session, title, path, true, local,
+    pushResult(e, session && downloadOne(*session, title, path, true, local,
                                          resolvedPath(e.workbook(), local)));
 }
 
