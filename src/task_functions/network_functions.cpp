@@ -39,7 +39,18 @@ constexpr int kHttpsPort = 443;
 
 // ---- names --------------------------------------------------------------------------------
 bool isControl(char16_t c) {
-    return c < 0x20 || c == 0x7F;
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+// Calls visit with each segment of the name, between separators of either kind.
+template <class Visit> void forEachSegment(std::u16string_view name, Visit&& visit) {
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const auto separator = std::find_if(name.begin() + start, name.end(), isPathSeparator);
+        const std::size_t end = static_cast<std::size_t>(separator - name.begin());
+        visit(name.substr(start, end - start));
+        start = end + 1;
+    }
 }
 
 // A name a transfer may use: no control character, no ".." segment, and no leading separator
@@ -49,15 +60,9 @@ bool isSafeName(std::u16string_view name, bool leadingSeparatorAllowed) {
         return false;
     if (!leadingSeparatorAllowed && isPathSeparator(name.front()))
         return false;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        const auto separator = std::find_if(name.begin() + start, name.end(), isPathSeparator);
-        const std::size_t end = static_cast<std::size_t>(separator - name.begin());
-        if (name.substr(start, end - start) == u"..")
-            return false;
-        start = end + 1;
-    }
-    return true;
+    bool climbs = false;
+    forEachSegment(name, [&](std::u16string_view segment) { climbs |= segment == u".."; });
+    return !climbs;
 }
 
 bool isUnreserved(char c) {
@@ -65,7 +70,8 @@ bool isUnreserved(char c) {
            c == '.' || c == '_' || c == '~';
 }
 
-// The UTF-8 bytes of the text, each byte that is not unreserved nor one of kept as %XX.
+// The UTF-8 bytes of the text, each byte that is neither unreserved nor in kept written as
+// %XX.
 std::string percentEncoded(std::u16string_view text, std::string_view kept) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string encoded;
@@ -90,15 +96,11 @@ std::string remotePath(std::u16string_view name, bool withQuery) {
     while (!path.empty() && isPathSeparator(path.front()))
         path.remove_prefix(1);
     std::string encoded;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const auto separator = std::find_if(path.begin() + start, path.end(), isPathSeparator);
-        const std::size_t end = static_cast<std::size_t>(separator - path.begin());
-        if (start > 0)
-            encoded += '/';
-        encoded += percentEncoded(path.substr(start, end - start), "");
-        start = end + 1;
-    }
+    forEachSegment(path, [&](std::u16string_view segment) {
+        encoded += percentEncoded(segment, "");
+        encoded += '/';
+    });
+    encoded.pop_back(); // the separator after the last segment
     if (queryStart != std::u16string_view::npos)
         encoded += '?' + percentEncoded(name.substr(queryStart + 1), "=&");
     return encoded;
