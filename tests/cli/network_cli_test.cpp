@@ -289,6 +289,10 @@ TEST_F(NetworkRun, RedirectsGoToHttpOnlyAndCarryNoLoginToAnotherHost) {
     EXPECT_TRUE(refused.output.ends_with("msg\tfalse\nerror\t11\tFile open error\n"))
         << refused.output;
     EXPECT_FALSE(std::filesystem::exists(work / "passwd"));
+    const Outcome direct = run("MsgBox(HTTPDownload(\"direct.txt\", \"" + echo.address() +
+                               "\", \"/f\", \"joe\", \"" + kPassword + "\"))");
+    EXPECT_NE(workFile("direct.txt").find("Authorization: Basic"), std::string::npos)
+        << "the login goes to the server it was given for";
     const Outcome followed = run("MsgBox(HTTPDownload(\"headers.txt\", \"" + toEcho.address() +
                                  "\", \"/f\", \"joe\", \"" + kPassword + "\"))");
     EXPECT_TRUE(followed.output.ends_with("msg\ttrue\n")) << followed.output;

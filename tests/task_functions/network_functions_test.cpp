@@ -200,6 +200,23 @@ TEST_F(NetworkFunctions, HostileNamesAreRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(folder.fileCount(), 0u);
 }
 
+// The download stops at the first block the local side cannot take.
+TEST_F(NetworkFunctions, ATargetThatIsNoFileStopsTheDownload) {
+    std::filesystem::create_directory(folder.path() / "sub");
+    client.files["f"] = {std::string(10000, 'z')};
+    EXPECT_EQ(runAndCode("=HTTPDownload(\"sub\", \"h\", \"f\")"), "bool\tFALSE 59");
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "sub"));
+    EXPECT_EQ(folder.fileCount(), 1u);
+}
+
+TEST_F(NetworkFunctions, AnErrorAmongTheArgumentsIsTheResultAndNothingIsSent) {
+    EXPECT_EQ(runAndCode("=FTPUpload(\"book.tvf\", \"h\", 1/0, \"u\", \"p\")"), "error\t!!Div0 0");
+    EXPECT_EQ(runAndCode("=FTPDownload(\"l\", \"h\", \"f\", \"u\", NA())"), "error\t!!NA 0");
+    EXPECT_EQ(runAndCode("=HTTPDownload(Sqrt(-1), \"h\", \"f\")"), "error\t!!Num 0");
+    EXPECT_TRUE(client.requests.empty());
+    EXPECT_TRUE(host.transcript.empty());
+}
+
 // Names from cells are joined to the local prefix: one that would leave its folder ends the
 // walk there, after the files before it.
 TEST_F(NetworkFunctions, ListedNamesAreDownloadedColumnByColumnUntilARefusedOne) {
