@@ -176,7 +176,6 @@ private:
     void setFixedOptions(Timeouts timeouts) {
         const char* protocols = http() ? "http,https" : "ftp";
         curl_easy_setopt(handle_, CURLOPT_VERBOSE, 0L);
-        curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(handle_, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(handle_, CURLOPT_FORBID_REUSE, 1L);
         curl_easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, protocols);
