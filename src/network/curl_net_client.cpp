@@ -57,17 +57,17 @@ std::size_t onHeader(char*, std::size_t size, std::size_t count, void* data) {
 
 // An error page is no part of the file: the body of a status other than 2xx is refused
 // before the handler sees any of it.
-std::size_t onData(char* bytes, std::size_t, std::size_t count, void* data) {
+std::size_t onData(char* bytes, std::size_t size, std::size_t count, void* data) {
     auto& transfer = *static_cast<Transfer*>(data);
     if (transfer.http && !successStatus(transfer.handle)) {
         transfer.refused = true;
         return 0;
     }
-    if (!transfer.handler.received(bytes, count)) {
+    if (!transfer.handler.received(bytes, size * count)) {
         transfer.localFailed = true;
         return 0;
     }
-    return count;
+    return size * count;
 }
 
 std::size_t onRead(char* buffer, std::size_t size, std::size_t count, void* data) {
