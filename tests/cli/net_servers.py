@@ -3,7 +3,8 @@
 
     net_servers.py KIND [ARGUMENT...]
 
-prints "PORT PID" on one line and serves until it is ended (SIGTERM):
+prints "PORT PID" on one line and serves until it is ended (SIGTERM) or the test that started
+it is gone:
 
     ftp FOLDER USER PASSWORD   an FTP server over FOLDER; USER may read and write
     http FOLDER                Python's HTTP file server over FOLDER
@@ -18,10 +19,24 @@ import http.server
 import os
 import socket
 import sys
+import threading
+import time
 
 
 def announce(port):
     print(port, os.getpid(), flush=True)
+
+
+def end_with_parent():
+    """A test that died before it could stop its server leaves no server behind."""
+    parent = os.getppid()
+
+    def watch():
+        while os.getppid() == parent:
+            time.sleep(0.2)
+        os._exit(0)
+
+    threading.Thread(target=watch, daemon=True).start()
 
 
 def serve_ftp(folder, user, password):
@@ -99,6 +114,7 @@ def serve_silent():
 
 
 def main(kind, *arguments):
+    end_with_parent()
     if kind == "ftp":
         serve_ftp(*arguments)
     elif kind == "http":
