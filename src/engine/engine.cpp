@@ -5,6 +5,7 @@
 #include "editing/editing.h"
 #include "formula/parser.h"
 #include "functions/functions.h"
+#include "network/network.h"
 #include "task_functions/task_functions.h"
 #include "tasks/task_handlers.h"
 
@@ -20,6 +21,8 @@ void start(const display::LocaleSettings& settings, const platform::Clock& clock
     tasks::installTaskHandlers();
     installLinkedValues();
     installTaskSave();
+    static network::CurlNetClient netClient(network::timeoutsFromEnvironment());
+    platform::setNetClient(&netClient);
 }
 
 } // namespace vexa::engine

@@ -11,9 +11,9 @@ namespace vexa::engine {
 // Makes the regional settings and the clock current, and installs what each layer leaves to
 // the one above it: the display text of cells and the built-in formats into the model, the
 // formula printer into the display layer, the byte-code hooks of the pools and workbooks, the
-// handler of every implemented function, task functions included, and the lookup of the
-// values of linked workbooks. The clock must outlive
-// the engine's use of it. The host that dialogs reach is installed apart (platform::setHost).
+// handler of every implemented function, task functions included, the lookup of the values of
+// linked workbooks, and the FTP and HTTP client of the transfers. The clock must outlive the
+// engine's use of it. The host that dialogs reach is installed apart (platform::setHost).
 void start(const display::LocaleSettings& settings,
            const platform::Clock& clock = platform::systemClock());
 

@@ -239,6 +239,7 @@ void HeadlessHost::setFullScreen(bool on) {
 }
 
 void HeadlessHost::setWindowTitle(std::u16string_view text) {
+    windowTitle_ = text;
     record("title\t" + field(text));
 }
 

@@ -81,6 +81,8 @@ public:
     virtual void setWindowTitle(std::u16string_view text) = 0;
     // The wait cursor, shown while a long operation (a file import) keeps the window busy.
     virtual void setWaitCursor(bool on) = 0;
+    // The main window's title as last set, so that whoever shows progress there can put it back.
+    virtual std::u16string windowTitle() const = 0;
     // The poll that lets a long task be interrupted, called about every 100 ms while a task
     // runs. When the user has asked to interrupt (a tap on the window; SIGINT for the command
     // line) the host puts the question ("Break task NAME?") and answers whether to stop;
@@ -150,6 +152,8 @@ public:
     void setFullScreen(bool on) override;
     void setWindowTitle(std::u16string_view text) override;
     void setWaitCursor(bool on) override;
+    // "Tovi" until a title is set; reading it is no call of the transcript.
+    std::u16string windowTitle() const override { return windowTitle_; }
 
     std::deque<std::u16string> passwordAnswers;
     std::deque<std::u16string> answers;
@@ -179,6 +183,7 @@ private:
     void record(std::string line);
 
     bool fullScreen_ = false;
+    std::u16string windowTitle_ = u"Tovi";
     std::optional<std::vector<std::uint8_t>> clipboardBlock_;
     TextRenderer clipboardRenderer_;
     std::optional<std::u16string> clipboardText_;

@@ -71,15 +71,6 @@ void save(Evaluator& e) {
 }
 
 // ---- LoadData ---------------------------------------------------------------------------------
-// The wait cursor for as long as a scope lasts.
-class WaitCursor {
-public:
-    WaitCursor() { platform::host().setWaitCursor(true); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-    ~WaitCursor() { platform::host().setWaitCursor(false); }
-};
-
 std::uint64_t fileSize(const platform::File& file) {
     struct stat status {};
     return fstat(file.descriptor(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;

@@ -14,6 +14,7 @@ void installTaskFunctions() {
     installFileFunctions();
     installGoalSeek();
     installDocumentFunctions();
+    installNetworkFunctions();
     // What a task wrote to its text file is on disk once the run has ended.
     tasks::setRunEndHook(&flushTaskTextFile);
 }

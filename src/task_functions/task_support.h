@@ -3,6 +3,7 @@
 // optional arguments, sheet arguments, and reference results.
 
 #include "formula/evaluator.h"
+#include "platform/platform.h"
 
 #include <optional>
 
@@ -62,6 +63,15 @@ inline void noteChange(model::Workbook& book) {
     book.setModified(true);
 }
 
+// The wait cursor for as long as a scope lasts.
+class WaitCursor {
+public:
+    WaitCursor() { platform::host().setWaitCursor(true); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+    ~WaitCursor() { platform::host().setWaitCursor(false); }
+};
+
 // The handlers of each family.
 void installDialogFunctions();
 void installSheetFunctions();
@@ -70,5 +80,6 @@ void installViewFunctions();
 void installFileFunctions();
 void installGoalSeek();
 void installDocumentFunctions();
+void installNetworkFunctions();
 
 } // namespace vexa::task_functions

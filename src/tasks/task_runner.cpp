@@ -292,24 +292,34 @@ std::uint32_t TaskSession::checkpoint() {
         stop(StopReason::MaxSteps);
         return 0;
     }
+    if (timeOrBreakStops())
+        return 0;
+    granted_ = kStretch;
+    if (limits_.maxSteps != 0)
+        granted_ = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(kStretch, limits_.maxSteps - steps_));
+    return granted_;
+}
+
+bool TaskSession::breakRequested() {
+    return stop_ != StopReason::None || timeOrBreakStops();
+}
+
+bool TaskSession::timeOrBreakStops() {
     const auto now = std::chrono::steady_clock::now();
     if (limits_.timeout && now - started_ >= *limits_.timeout) {
         stop(StopReason::Timeout);
-        return 0;
+        return true;
     }
     if (now - lastPoll_ >= kBreakPollInterval) {
         lastPoll_ = now;
         const std::u16string question = u"Break task " + std::u16string(runningTask()) + u"?";
         if (host_.confirmBreak(question)) {
             stop(StopReason::Interrupted);
-            return 0;
+            return true;
         }
     }
-    granted_ = kStretch;
-    if (limits_.maxSteps != 0)
-        granted_ = static_cast<std::uint32_t>(
-            std::min<std::uint64_t>(kStretch, limits_.maxSteps - steps_));
-    return granted_;
+    return false;
 }
 
 CheckResult checkTaskCode(model::Workbook& book, std::u16string_view code) {

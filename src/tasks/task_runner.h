@@ -80,9 +80,15 @@ public:
 
     // Called by the evaluator between counted stretches of instructions.
     std::uint32_t checkpoint();
+    // The same time-out and break check for a task function that waits long inside one call
+    // (a network transfer), without counting steps: true when the run is to stop, which it
+    // then does at its next checkpoint.
+    bool breakRequested();
 
 private:
     void stop(StopReason reason);
+    // Stops the run when its time is up or the user asked to break; true when so.
+    bool timeOrBreakStops();
     // The task's code compiled, from the cache while its text and the workbook's names are
     // those it was compiled with; null (its error pending) when it does not compile.
     std::shared_ptr<const CompiledTask> compiledCode(std::u16string_view name,
