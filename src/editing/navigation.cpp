@@ -54,6 +54,14 @@ bool freezeTitles(model::Sheet& sheet, std::optional<bool> on) {
     return was;
 }
 
+// ---- zoom ------------------------------------------------------------------------------------
+
+void zoomEverySheet(model::Workbook& book, int percent) {
+    for (int sheet = 0; sheet < book.sheetCount(); ++sheet)
+        book.sheet(sheet).setZoom(percent);
+    requestRedraw();
+}
+
 // ---- keyboard moves ----------------------------------------------------------------------------
 namespace {
 

@@ -21,6 +21,11 @@ bool titlesFrozen(const model::SheetView& view);
 // were frozen before.
 bool freezeTitles(model::Sheet& sheet, std::optional<bool> on = std::nullopt);
 
+// ---- zoom ------------------------------------------------------------------------------------
+
+// Every sheet of the workbook shows at the percent; the grid is redrawn.
+void zoomEverySheet(model::Workbook& book, int percent);
+
 // ---- keyboard moves ----------------------------------------------------------------------------
 
 enum class NavigationKey : std::uint8_t { Left, Right, Up, Down, Home, End, PageUp, PageDown };

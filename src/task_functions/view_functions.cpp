@@ -116,8 +116,7 @@ void zoom(Evaluator& e) {
     if (wanted) {
         const int percent =
             static_cast<int>(std::clamp(std::trunc(*wanted), double{kMinZoom}, double{kMaxZoom}));
-        for (int sheet = 0; sheet < book.sheetCount(); ++sheet)
-            book.sheet(sheet).setZoom(percent);
+        editing::zoomEverySheet(book, percent);
     }
     e.pushNumber(was);
 }
