@@ -176,7 +176,7 @@ struct Row {
 };
 
 #define VEXA_COMMAND(name, number, label, menus, form, editText, run)                              \
-    {{Command::name, label, menus, FormMode::form, editText}, run},
+    {{Command::name, #name, label, menus, FormMode::form, editText}, run},
 constexpr Row kCommands[] = {
 #include "commands.def"
 };

@@ -47,6 +47,7 @@ inline constexpr int kLastTaskCommand = 42000;
 
 struct CommandInfo {
     Command command;
+    const char* name;      // the table's name of the command, for messages
     const char16_t* label; // empty where no menu shows it
     Menus menus;
     FormMode form;
