@@ -513,10 +513,6 @@ Outcome print(Editor& editor, Words words) {
     return Outcome::Done;
 }
 
-Outcome notSupported(Editor&, Words) {
-    return Outcome::NotSupported;
-}
-
 struct EditCommand {
     std::string_view name;
     Outcome (*run)(Editor& editor, Words words);
@@ -557,9 +553,9 @@ constexpr EditCommand kEditCommands[] = {
     {"levels", outlineLevels},
     {"detail", outlineDetail},
 
-    {"freeze", notSupported},
-    {"cmd", notSupported},
-    {"enabled", notSupported},
+    {"freeze", freezeTitles},
+    {"cmd", runMenuCommand},
+    {"enabled", printEnabled},
 };
 
 const EditCommand* editCommand(std::string_view name) {
@@ -604,10 +600,8 @@ int runLines(Editor& editor, const std::vector<std::string>& lines, bool log) {
         printHostCalls(editor.host(), log);
         if (outcome == Outcome::Usage)
             return usageError(where + editor.reason);
-        if (outcome == Outcome::NotSupported || outcome == Outcome::Failed) {
-            const std::string reason =
-                outcome == Outcome::Failed ? editor.reason : words->front() + ": not supported yet";
-            std::cout << "error\t0\t" << model::escapedText(reason) << '\n';
+        if (outcome == Outcome::Failed) {
+            std::cout << "error\t0\t" << model::escapedText(editor.reason) << '\n';
             status = 1;
         } else if (model::errorPending()) {
             printError(model::currentError());

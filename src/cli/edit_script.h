@@ -22,10 +22,9 @@ using Words = std::span<const std::string>;
 
 // What became of one command line.
 enum class Outcome {
-    Done,         // errors it left are printed from the pending code
-    Usage,        // the line is not a valid command: the script stops
-    Failed,       // the command could not be carried out, for a reason no error code names
-    NotSupported, // a command this build does not carry out yet
+    Done,   // errors it left are printed from the pending code
+    Usage,  // the line is not a valid command: the script stops
+    Failed, // the command could not be carried out, for a reason no error code names
 };
 
 class Editor {
@@ -112,5 +111,15 @@ void printOutline(Editor& editor);
 Outcome runFilter(Editor& editor, Words words);
 // One line per column of the active sheet's filter whose criterion is not All.
 void printFilter(Editor& editor);
+
+// ---- the view and the menu commands (edit_view.cpp) --------------------------------------------
+
+// freeze: Freeze Titles on or off at the active cell.
+Outcome freezeTitles(Editor& editor, Words words);
+// cmd NUMBER: runs a command as the menu would send it; one that needs a dialog or a window
+// fails with "cmd NUMBER (NAME): needs the shell".
+Outcome runMenuCommand(Editor& editor, Words words);
+// enabled NUMBER: enabled<TAB>NUMBER<TAB>yes|no, as form mode shows the menu.
+Outcome printEnabled(Editor& editor, Words words);
 
 } // namespace vexa::cli

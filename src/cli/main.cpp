@@ -168,9 +168,14 @@ paste [contents formats validation skip results]; cliptext TEXT;
 insert rows|cols|right|down; delete rows|cols|left|up;
 clear all|contents|formats|validation;
 validate TYPE [op= f1= f2= list= style= alert= blank= dropdown= title= message=
-applyall]; undo [N]; redo [N];
-print history|selection|hidden|validation. The commands of sorting, filling,
-filtering, finding and outlines answer "not supported yet".
+applyall]; sort; fill; series; autofill; filter; find; findnext; replace; goto;
+group; ungroup; outline; levels; detail; undo [N]; redo [N];
+print history|selection|hidden|filter|validation|outline.
+freeze switches Freeze Titles at the active cell. cmd NUMBER runs a command of
+the main window by its number (41000 and up: the workbook's tasks); one that
+needs a dialog or a window prints "error<TAB>0<TAB>cmd NUMBER (NAME): needs the
+shell". enabled NUMBER prints "enabled<TAB>NUMBER<TAB>yes|no", as form mode
+shows the menu. A number that is no command stops the script.
 Check the result with "vexa cells OUT --formulas".
 )",
             R"(  --answer TEXT      the answer to the next dialog (yes/no, @cancel; repeatable)

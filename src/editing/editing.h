@@ -221,6 +221,8 @@ void clearHistory();
 using RedrawHook = void (*)();
 void setRedrawHook(RedrawHook hook);
 bool redrawSuspended();
+// Redraws now, or when the outermost suspension ends if one is running.
+void requestRedraw();
 
 class RedrawSuspension {
 public:

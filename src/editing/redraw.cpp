@@ -16,6 +16,11 @@ bool redrawSuspended() {
     return theSuspensions > 0;
 }
 
+void requestRedraw() {
+    if (!redrawSuspended() && theRedrawHook)
+        theRedrawHook();
+}
+
 RedrawSuspension::RedrawSuspension() {
     ++theSuspensions;
 }

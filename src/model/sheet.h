@@ -133,7 +133,9 @@ public:
     void setProtected(bool on) { protected_ = on; }
     int zoom() const { return zoom_; }
     void setZoom(int percent) { zoom_ = percent; }
+    // The zoom to return to when full screen ends.
     int fullScreenZoom() const { return fullScreenZoom_; }
+    void setFullScreenZoom(int percent) { fullScreenZoom_ = percent; }
     SheetView& view() { return view_; }
     const SheetView& view() const { return view_; }
     PageSetup& pageSetup() { return pageSetup_; }

@@ -3,6 +3,7 @@
 
 #include "task_support.h"
 
+#include "editing/navigation.h"
 #include "formula/recalc.h"
 #include "tasks/cell_task.h"
 
@@ -115,8 +116,7 @@ void zoom(Evaluator& e) {
     if (wanted) {
         const int percent =
             static_cast<int>(std::clamp(std::trunc(*wanted), double{kMinZoom}, double{kMaxZoom}));
-        for (int sheet = 0; sheet < book.sheetCount(); ++sheet)
-            book.sheet(sheet).setZoom(percent);
+        editing::zoomEverySheet(book, percent);
     }
     e.pushNumber(was);
 }
@@ -140,46 +140,12 @@ void topLeftCell(Evaluator& e) {
 }
 
 // ---- FreezeTitles ---------------------------------------------------------------------------
-// Freezing keeps the rows above and the columns left of the active cell that are shown; a
-// dimension where the active cell is the first one shown stays unfrozen.
-void freeze(model::SheetView& view) {
-    if (view.leftColumn < view.activeColumn) {
-        view.columnsFrozen = true;
-        view.firstFrozenColumn = view.leftColumn;
-        view.lastFrozenColumn = static_cast<std::int16_t>(view.activeColumn - 1);
-        view.leftColumn = view.activeColumn;
-    }
-    if (view.topRow < view.activeRow) {
-        view.rowsFrozen = true;
-        view.firstFrozenRow = view.topRow;
-        view.lastFrozenRow = static_cast<std::uint16_t>(view.activeRow - 1);
-        view.topRow = view.activeRow;
-    }
-}
-
-void unfreeze(model::SheetView& view) {
-    if (view.columnsFrozen)
-        view.leftColumn = view.firstFrozenColumn;
-    if (view.rowsFrozen)
-        view.topRow = view.firstFrozenRow;
-    view.columnsFrozen = view.rowsFrozen = false;
-    view.firstFrozenColumn = view.lastFrozenColumn = 0;
-    view.firstFrozenRow = view.lastFrozenRow = 0;
-}
-
 // Without an argument the state toggles, as the menu command does.
 void freezeTitles(Evaluator& e) {
     const std::optional<bool> wanted = takeOptionalBoolean(e, 1);
     if (!e.takePendingError())
         return;
-    model::SheetView& view = activeSheet(e).view();
-    const bool was = view.columnsFrozen || view.rowsFrozen;
-    if (wanted.value_or(!was))
-        freeze(view);
-    else
-        unfreeze(view);
-    noteChange(e.workbook());
-    e.pushBoolean(was);
+    e.pushBoolean(editing::freezeTitles(activeSheet(e), wanted));
 }
 
 // ---- Modified, ProtectSheet -------------------------------------------------------------------

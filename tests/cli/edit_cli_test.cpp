@@ -68,9 +68,9 @@ TEST_F(EditCli, QuotedWordsAndBadLines) {
     EXPECT_EQ(edit("--new", {"type A1 1", "frobnicate"}).status, 2);
     EXPECT_EQ(edit("--new", {"type A1 \"open"}).status, 2);
     EXPECT_EQ(edit("--new", {"select A1 B5"}).status, 2);
-    const Outcome later = edit("--new", {"freeze", "print selection"});
+    const Outcome later = edit("--new", {"undo", "print selection"});
     EXPECT_EQ(later.status, 1);
-    EXPECT_EQ(later.output, "error\t0\tfreeze: not supported yet\nselection\tSheet1!A1\tA1\n");
+    EXPECT_EQ(later.output, "error\t0\tnothing to undo\nselection\tSheet1!A1\tA1\n");
 }
 
 // ---- inserting, deleting and moving --------------------------------------------------------
