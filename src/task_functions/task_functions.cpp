@@ -12,6 +12,7 @@ void installTaskFunctions() {
     installViewFunctions();
     installFileFunctions();
     installGoalSeek();
+    installChartFunction();
     // What a task wrote to its text file is on disk once the run has ended.
     tasks::setRunEndHook(&flushTaskTextFile);
 }

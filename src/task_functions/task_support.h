@@ -68,5 +68,6 @@ void installSheetFunctions();
 void installViewFunctions();
 void installFileFunctions();
 void installGoalSeek();
+void installChartFunction();
 
 } // namespace vexa::task_functions
