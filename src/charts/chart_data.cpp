@@ -161,9 +161,9 @@ ChartData readChartData(const model::Sheet& sheet, model::RangeRef block,
     const Orientation at{data.dataBlock, data.seriesInRows};
     // The XY types draw every series but the first, which gives the X values.
     const int firstSeries = data.xy ? 1 : 0;
+    data.empty = false;
     if (at.seriesCount() <= firstSeries)
         return data;
-    data.empty = false;
     readSeriesNames(sheet, at, headers, firstSeries, data);
     readCategories(sheet, at, headers, firstSeries, data);
     if (data.xy)

@@ -21,7 +21,7 @@ struct ChartCategory {
 struct ChartData {
     model::RangeRef block;     // as drawn: a whole-row or whole-column selection is trimmed
     model::RangeRef dataBlock; // without the header row and header column
-    bool empty = true;         // nothing is left to draw from
+    bool empty = true;         // no cells are left to draw from
     bool seriesInRows = true;
     bool xy = false;
     std::vector<std::u16string> seriesNames; // of the drawn series

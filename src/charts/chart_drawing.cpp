@@ -564,21 +564,24 @@ void Painter::drawSeries() {
 }
 
 ChartDrawing Painter::draw() {
-    if (data_.empty || data_.categories.empty() || data_.seriesNames.empty())
+    if (data_.empty)
         return std::move(drawing_);
-    for (int s = 0; s < seriesCount(data_); ++s)
-        drawing_.colours.push_back(seriesColour(s, seriesCount(data_)));
-    drawing_.hits.assign(data_.categories.size(), std::vector<HitRegion>(data_.seriesNames.size()));
     canvas_.fillRect(area_, kWindowColour);
     drawTitle();
-    placeLegend();
-    // Values that give no scale draw the background and the title only.
+    // No series (an XY block of X values alone), or values that give no scale or no pie, draw
+    // the background and the title only.
+    if (data_.categories.empty() || data_.seriesNames.empty())
+        return std::move(drawing_);
     const bool pie = options_.type == ChartType::Pie;
+    placeLegend();
     if (pie ? !anyPie(data_) : !layOutScales()) {
         ChartDrawing bare;
         bare.title = drawing_.title;
         return bare;
     }
+    for (int s = 0; s < seriesCount(data_); ++s)
+        drawing_.colours.push_back(seriesColour(s, seriesCount(data_)));
+    drawing_.hits.assign(data_.categories.size(), std::vector<HitRegion>(data_.seriesNames.size()));
     drawLegend();
     if (pie) {
         drawPies();

@@ -53,7 +53,7 @@ struct ChartDrawing {
 // Series i of n: hue i × (240 div n) at full saturation and middle luminance.
 platform::Colour seriesColour(int series, int seriesCount);
 
-// Draws the chart into the bounds; nothing at all when the data holds no point.
+// Draws the chart into the bounds; nothing at all when the data holds no cells.
 ChartDrawing drawChart(platform::Canvas& canvas, const platform::Rect& bounds,
                        const ChartData& data, const ChartOptions& options);
 

@@ -17,6 +17,7 @@ constexpr double kStepsInRange = 3;
 constexpr std::array<int, 10> kRoundMantissa = {1, 1, 2, 5, 5, 5, 5, 5, 10, 10};
 // Doubles span about 10^±324: bringing a step into [1, 10) takes no more powers than that.
 constexpr int kMostPowers = 400;
+constexpr double kDigitTolerance = 1e-9;
 // A step of more characters than this prints its labels with five significant digits.
 constexpr std::size_t kLongestStepText = 8;
 constexpr int kSignificantDigits = 5;
@@ -60,6 +61,10 @@ double ValueScale::tick(int k) const {
 }
 
 ValueScale computeScale(double largest, double smallest, bool autoScale, bool bar) {
+    // One value other than 0 everywhere spans nothing to divide into steps: no ticks, and the
+    // chart shows no plot. All zeros still get the axis 0..1.
+    if (largest == smallest && largest != 0)
+        return ValueScale{};
     double origin = provisionalOrigin(largest, smallest, autoScale);
     const double range = std::max(std::max(largest, 0.0), -std::min(smallest, 0.0));
     if (origin != 0 && origin / range < kSmallOriginShare)
@@ -69,17 +74,20 @@ ValueScale computeScale(double largest, double smallest, bool autoScale, bool ba
         step = 1;
         largest = 1;
     }
+    // A step a rounding error short of a digit counts as that digit: 0.3 / 3 is the double
+    // just below 0.1 and must give 0.1, not 0.09.
     int powers = 0; // multiplications by ten that brought the step into [1, 10)
-    while (step < 1 && powers < kMostPowers) {
+    while (step < 1 - kDigitTolerance && powers < kMostPowers) {
         step *= 10;
         ++powers;
     }
-    while (step >= 10 && powers > -kMostPowers) {
+    while (step >= 10 - kDigitTolerance && powers > -kMostPowers) {
         step /= 10;
         --powers;
     }
     ValueScale scale;
-    scale.mantissa = kRoundMantissa[static_cast<std::size_t>(std::clamp(step, 1.0, 9.0))];
+    const double digit = std::clamp(std::floor(step + kDigitTolerance), 1.0, 9.0);
+    scale.mantissa = kRoundMantissa[static_cast<std::size_t>(digit)];
     scale.exponent = -powers;
     scale.decimals = std::max(powers, 0);
     const double roundStep = scale.step();

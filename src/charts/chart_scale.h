@@ -24,7 +24,8 @@ struct ValueScale {
 };
 
 // The scale over values from smallest to largest (both finite). A Bar scale starting above
-// zero begins one step lower; without auto scale the axis starts at zero.
+// zero begins one step lower; without auto scale the axis starts at zero. A single value
+// other than 0 gives no ticks.
 ValueScale computeScale(double largest, double smallest, bool autoScale, bool bar);
 
 // The label of a tick value: the label decimals, or five significant digits when the step
