@@ -151,27 +151,28 @@ std::vector<std::u16string> dateLabels(const ValueScale& scale, const model::Num
 }
 
 struct Extremes {
-    double largest = 0;
-    double smallest = 0;
+    double largest = -HUGE_VAL;
+    double smallest = HUGE_VAL;
+    void widen(double value) {
+        largest = std::max(largest, value);
+        smallest = std::min(smallest, value);
+    }
 };
 
+// Over every drawn value, or over the X values of the XY types.
 Extremes valueExtremes(const ChartData& data) {
-    Extremes extremes{-HUGE_VAL, HUGE_VAL};
+    Extremes extremes;
     for (const ChartCategory& category : data.categories) {
-        for (double value : category.values) {
-            extremes.largest = std::max(extremes.largest, value);
-            extremes.smallest = std::min(extremes.smallest, value);
-        }
+        for (double value : category.values)
+            extremes.widen(value);
     }
     return extremes;
 }
 
 Extremes xExtremes(const ChartData& data) {
-    Extremes extremes{-HUGE_VAL, HUGE_VAL};
-    for (const ChartCategory& category : data.categories) {
-        extremes.largest = std::max(extremes.largest, category.x);
-        extremes.smallest = std::min(extremes.smallest, category.x);
-    }
+    Extremes extremes;
+    for (const ChartCategory& category : data.categories)
+        extremes.widen(category.x);
     return extremes;
 }
 

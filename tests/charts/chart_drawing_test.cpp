@@ -146,6 +146,28 @@ TEST_F(ChartTest, TapsOnTheTitleTheLegendAndNothing) {
     EXPECT_EQ(at({1, 319}), "none");
 }
 
+// The label box stands left of and above the tap, but never outside the plot.
+TEST_F(ChartTest, TapLabelsStayInsideThePlot) {
+    type({{"A1", "1"}, {"B1", "2"}});
+    const DrawnChart chart = drawOnSvg(read("A1:B1"), {});
+    const platform::Rect& plot = chart.drawing.plot;
+    for (const platform::Point tap : {platform::Point{plot.left + 1, plot.top + 1},
+                                      platform::Point{plot.right - 1, plot.bottom - 1}}) {
+        platform::SvgCanvas canvas(480, 320);
+        drawTapLabel(canvas, chart.drawing, u"Ser1: 1.00 (33.33%)", tap.x, tap.y);
+        const std::string svg = canvas.document();
+        const std::size_t box = svg.find("<rect x=\"");
+        ASSERT_NE(box, std::string::npos);
+        EXPECT_NE(svg.find("fill=\"#ffff00\""), std::string::npos);
+        const int left = std::stoi(svg.substr(box + 9));
+        const int top = std::stoi(svg.substr(svg.find("y=\"", box) + 3));
+        EXPECT_GE(left, plot.left);
+        EXPECT_GE(top, plot.top);
+        EXPECT_LE(left, tap.x);
+        EXPECT_LE(top, tap.y);
+    }
+}
+
 // Constant values, an all-zero pie and an XY block without a Y series (or with one X value)
 // draw the background and the title, and nothing more; an empty block draws nothing at all.
 TEST_F(ChartTest, DataWithoutAScaleDrawsBackgroundAndTitleOnly) {
