@@ -215,6 +215,8 @@ private:
     void drawGridlines();
     void drawAxes();
     void drawBars();
+    template <typename PointOf>
+    void drawConnected(PointOf pointOf, int before, int after, bool lines, bool markers);
     void drawLines(bool markers);
     void drawPoints(bool lines, bool markers);
     void drawPies();
@@ -335,8 +337,13 @@ void Painter::drawGridlines() {
             for (int k = 0; k <= drawing_.xScale->tickCount(); ++k)
                 vertical(xMap_.atTick(k));
         } else {
-            for (int category = 1; category < categoryCount(data_); ++category)
-                vertical(pixel(plot.left + category * categoryWidth()));
+            int last = plot.left;
+            for (int category = 1; category < categoryCount(data_); ++category) {
+                const int x = pixel(plot.left + category * categoryWidth());
+                if (x != last)
+                    vertical(x);
+                last = x;
+            }
         }
     }
     if (!options_.xGrid && !options_.yGrid)
@@ -370,8 +377,13 @@ void Painter::drawAxes() {
         for (int k = 0; k <= drawing_.xScale->tickCount(); ++k)
             mark(xMap_.atTick(k));
     } else {
-        for (int category = 0; category < categoryCount(data_); ++category)
-            mark(categoryCentre(category));
+        std::optional<int> last;
+        for (int category = 0; category < categoryCount(data_); ++category) {
+            const int x = categoryCentre(category);
+            if (x != last)
+                mark(x);
+            last = x;
+        }
     }
 }
 
@@ -390,49 +402,49 @@ void Painter::drawBars() {
             const int top = yMap_.at(valueAt(data_, s, category));
             const int left = groupLeft + s * barWidth;
             const Rect bar{left, std::min(top, origin), left + barWidth, std::max(top, origin)};
-            canvas_.fillRect(bar, drawing_.colours[static_cast<std::size_t>(s)]);
+            if (bar.width() > 0 && bar.height() > 0)
+                canvas_.fillRect(bar, drawing_.colours[static_cast<std::size_t>(s)]);
             hit(s, category) = boxRegion(bar);
         }
     }
 }
 
-void Painter::drawLines(bool markers) {
+// Each series joined through its points and marked at each, in its colour; every point's box
+// is its hit region. Repeated points (thousands of categories share a pixel) are drawn once.
+template <typename PointOf>
+void Painter::drawConnected(PointOf pointOf, int before, int after, bool lines, bool markers) {
     for (int s = 0; s < seriesCount(data_); ++s) {
         const Colour colour = drawing_.colours[static_cast<std::size_t>(s)];
         std::vector<Point> points;
-        points.reserve(data_.categories.size());
-        for (int category = 0; category < categoryCount(data_); ++category)
-            points.push_back(
-                Point{categoryCentre(category), yMap_.at(valueAt(data_, s, category))});
-        canvas_.polyline(points, colour);
+        std::optional<Rect> lastMarker;
         for (int category = 0; category < categoryCount(data_); ++category) {
-            const Rect box = markerBox(points[static_cast<std::size_t>(category)], kLineMarkerHalf,
-                                       kLineMarkerHalf);
-            if (markers)
+            const Point point = pointOf(s, category);
+            if (points.empty() || !(points.back() == point))
+                points.push_back(point);
+            const Rect box = markerBox(point, before, after);
+            if (markers && box != lastMarker)
                 canvas_.ellipse(box, colour, kPen);
+            lastMarker = box;
             hit(s, category) = boxRegion(box);
         }
+        if (lines)
+            canvas_.polyline(points, colour);
     }
 }
 
+void Painter::drawLines(bool markers) {
+    const auto pointOf = [&](int series, int category) {
+        return Point{categoryCentre(category), yMap_.at(valueAt(data_, series, category))};
+    };
+    drawConnected(pointOf, kLineMarkerHalf, kLineMarkerHalf, true, markers);
+}
+
 void Painter::drawPoints(bool lines, bool markers) {
-    for (int s = 0; s < seriesCount(data_); ++s) {
-        const Colour colour = drawing_.colours[static_cast<std::size_t>(s)];
-        std::vector<Point> points;
-        points.reserve(data_.categories.size());
-        for (int category = 0; category < categoryCount(data_); ++category)
-            points.push_back(Point{xMap_.at(categoryAt(data_, category).x),
-                                   yMap_.at(valueAt(data_, s, category))});
-        if (lines)
-            canvas_.polyline(points, colour);
-        for (int category = 0; category < categoryCount(data_); ++category) {
-            const Rect box = markerBox(points[static_cast<std::size_t>(category)], kXYMarkerBefore,
-                                       kXYMarkerAfter);
-            if (markers)
-                canvas_.ellipse(box, colour, kPen);
-            hit(s, category) = boxRegion(box);
-        }
-    }
+    const auto pointOf = [&](int series, int category) {
+        return Point{xMap_.at(categoryAt(data_, category).x),
+                     yMap_.at(valueAt(data_, series, category))};
+    };
+    drawConnected(pointOf, kXYMarkerBefore, kXYMarkerAfter, lines, markers);
 }
 
 std::vector<Point> slicePolygon(Point centre, int radius, double start, double sweep) {
@@ -523,9 +535,17 @@ void Painter::drawAxisLabels() {
                          kLabelFont, TextAlign::Centre, kPen);
         return;
     }
-    for (int category = 0; category < categoryCount(data_); ++category)
-        canvas_.text(Point{categoryCentre(category), top}, categoryAt(data_, category).label,
-                     kLabelFont, TextAlign::Centre, kPen);
+    // A label that would overlap the one before it is left out.
+    std::optional<int> lastRight;
+    for (int category = 0; category < categoryCount(data_); ++category) {
+        const std::u16string& label = categoryAt(data_, category).label;
+        const int width = canvas_.textWidth(label, kLabelFont);
+        const int centre = categoryCentre(category);
+        if (lastRight && centre - width / 2 <= *lastRight)
+            continue;
+        canvas_.text(Point{centre, top}, label, kLabelFont, TextAlign::Centre, kPen);
+        lastRight = centre + width - width / 2;
+    }
 }
 
 void Painter::drawAxisTitles() {
