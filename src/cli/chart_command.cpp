@@ -22,8 +22,9 @@
 namespace vexa::cli {
 namespace {
 
-constexpr int kDefaultWidth = 480;
-constexpr int kDefaultHeight = 320;
+// The size of the charts a task shows from the command line, too.
+constexpr int kDefaultWidth = platform::HeadlessHost::kChartWidth;
+constexpr int kDefaultHeight = platform::HeadlessHost::kChartHeight;
 constexpr int kLargestSide = 10000;
 
 struct Tap {
