@@ -17,6 +17,7 @@ int runConvert(int argc, char** argv);
 int runRun(int argc, char** argv);
 int runCheck(int argc, char** argv);
 int runEdit(int argc, char** argv);
+int runChart(int argc, char** argv);
 
 // The exit status of a run whose scripted dialog answers ran out or were left over.
 inline constexpr int kAnswersMismatchStatus = 3;

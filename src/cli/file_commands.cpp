@@ -88,16 +88,8 @@ std::optional<std::vector<int>> chosenSheets(const model::Workbook& book,
             sheets.push_back(i);
         return sheets;
     }
-    const int byName = const_cast<model::Workbook&>(book).findSheet(model::utf16FromUtf8(*sheet));
-    if (byName >= 0)
-        return std::vector<int>{byName};
-    const bool numeric =
-        !sheet->empty() && sheet->find_first_not_of("0123456789") == std::string::npos;
-    if (numeric && sheet->size() < 6) {
-        const int number = std::stoi(*sheet);
-        if (number >= 1 && number <= book.sheetCount())
-            return std::vector<int>{number - 1};
-    }
+    if (const std::optional<int> chosen = sheetNamed(book, *sheet))
+        return std::vector<int>{*chosen};
     return std::nullopt;
 }
 

@@ -185,6 +185,27 @@ Check the result with "vexa cells OUT --formulas".
   -e LINE            one command line (repeatable) instead of a SCRIPT file
 )",
             &vexa::cli::runEdit},
+    Command{"chart",
+            "FILE RANGE [OPTION]... [--sheet S] [--out X.svg] [--size WxH] [--describe] "
+            "[--label S,C]...",
+            R"(Draws the chart of RANGE (A1:C3; whole columns as A:C are trimmed to the used
+area) of the active sheet, or of --sheet, with the option texts a task's Chart
+call takes (Pie, Type:XY, Title:Sales, Legend, Series:Columns, Ygrid:No...),
+onto an SVG canvas of fixed text metrics: to --out, else to standard output.
+--describe prints what was drawn instead, one fact a line: type, options,
+series (number, name, colour), category (number, label, values) or point
+(series, number, X, Y) for the XY types, yscale and ylabels (xscale and
+xlabels for XY), pie (category, series, degrees) and for each --label what
+a tap on that point shows (none when nothing). Numbers print as General
+shows them; texts are escaped as by eval.
+)",
+            R"(  --sheet NAME|N     the sheet of RANGE (by name, or number from 1)
+  --out X.svg        write the SVG drawing to this file
+  --size WxH         the drawing's size in pixels (480x320 when not given)
+  --describe         print the facts of the drawing
+  --label S,C        describe a tap on point C of series S (both from 0)
+)",
+            &vexa::cli::runChart},
 };
 
 constexpr std::string_view kExitStatus =

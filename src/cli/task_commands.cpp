@@ -91,6 +91,7 @@ struct RunArguments {
     std::vector<std::pair<std::string, std::string>> cells; // REF, TEXT
     std::vector<std::string> answers;
     bool allowRun = false;
+    std::string chartFolder; // where the charts shown are written; none when empty
     bool saveGlobals = false;
     std::vector<Trigger> triggers;
     std::vector<std::string> checked; // the tasks `vexa check` compiles
@@ -211,7 +212,8 @@ int parseArguments(int argc, char** argv, bool checking, RunArguments& out) {
             ok = next();
             out.save = value;
         } else if (argument == "--charts") {
-            ok = next(); // charts come with the chart functions
+            ok = next();
+            out.chartFolder = value;
         } else if (argument == "--save-globals") {
             out.saveGlobals = true;
         } else if (argument == "--allow-run") {
@@ -504,6 +506,7 @@ int runRun(int argc, char** argv) {
     int status = 0;
     host.interruptFlag = &interrupted;
     host.allowRun = arguments.allowRun;
+    host.chartFolder = arguments.chartFolder;
     for (const std::string& answer : arguments.answers)
         host.answers.push_back(model::utf16FromUtf8(answer));
     {

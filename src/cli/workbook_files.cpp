@@ -89,6 +89,19 @@ OpenedWorkbook::~OpenedWorkbook() {
     model::destroyCurrentWorkbook();
 }
 
+std::optional<int> sheetNamed(const model::Workbook& book, const std::string& name) {
+    const int byName = const_cast<model::Workbook&>(book).findSheet(model::utf16FromUtf8(name));
+    if (byName >= 0)
+        return byName;
+    const bool numeric = !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
+    if (numeric && name.size() < 6) {
+        const int number = std::stoi(name);
+        if (number >= 1 && number <= book.sheetCount())
+            return number - 1;
+    }
+    return std::nullopt;
+}
+
 const char* fileTypeName(model::FileType type) {
     for (const auto& [candidate, name] : kTypeNames) {
         if (candidate == type)

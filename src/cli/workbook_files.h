@@ -52,6 +52,9 @@ private:
     std::unique_ptr<OpenedWorkbook> opened_;
 };
 
+// The sheet an option names, by name or by number from 1; none when no sheet is so named.
+std::optional<int> sheetNamed(const model::Workbook& book, const std::string& name);
+
 const char* fileTypeName(model::FileType type);
 // The type --to names, or the one the path's extension gives; none for an unknown --to.
 std::optional<model::FileType> outputType(const std::string& path,

@@ -142,6 +142,9 @@ struct FormattedText {
 // fit becomes "#" characters. Texts, booleans and errors are never shortened.
 FormattedText formatValue(const model::CellValue& value, const model::NumberFormat& format,
                           const Measure* measure = nullptr);
+// The number format a cell of that style shows its value with; General for a style or
+// format index the workbook does not hold.
+const model::NumberFormat& formatOfStyle(const model::Workbook& book, int style);
 // The text a cell of that style shows for the value, for a width in characters: the value
 // through the style's number format (General when the workbook holds no such style or format).
 std::u16string cellDisplayText(const model::Workbook& book, const model::CellValue& value,
@@ -151,6 +154,9 @@ std::u16string cellDisplayText(const model::Workbook& book, const model::CellVal
 std::u16string valueToText(const model::CellValue& value);
 // The number with exactly `decimals` decimals, trailing zeros dropped when trim is set.
 std::u16string fixedText(double number, int decimals, bool trim);
+// The number to at most that many significant digits, trailing zeros dropped, in exponent form
+// ("1.2346e+10") when its exponent is below -4 or not below the digits; used by charts.
+std::u16string significantText(double number, int digits);
 // The General display of a date serial: short date and/or "H:mm:ss".
 std::u16string dateToText(double serial);
 

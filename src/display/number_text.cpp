@@ -119,6 +119,13 @@ std::u16string fixedText(double number, int decimals, bool trim) {
     return localNumber(ascii);
 }
 
+std::u16string significantText(double number, int digits) {
+    char buffer[kNumberBuffer];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, number,
+                                      std::chars_format::general, std::clamp(digits, 1, 17));
+    return localNumber(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+}
+
 namespace internal {
 
 std::u16string generalNumberText(double number) {

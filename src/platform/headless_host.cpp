@@ -252,6 +252,22 @@ bool HeadlessHost::confirmBreak(std::u16string_view) {
     return interruptFlag && *interruptFlag != 0;
 }
 
+void HeadlessHost::showChart(std::u16string_view block, std::u16string_view options,
+                             ChartPicture& chart) {
+    std::string line = "chart\t" + field(block) + '\t' + field(options);
+    if (!chartFolder.empty()) {
+        SvgCanvas canvas(kChartWidth, kChartHeight);
+        chart.draw(canvas, Rect{0, 0, kChartWidth, kChartHeight});
+        const std::string path = chartFolder + "/chart" + std::to_string(++chartsWritten_) + ".svg";
+        const std::string document = canvas.document();
+        ReplacementFile file;
+        if (file.create(path) && file.file().write(document.data(), document.size()) &&
+            file.commit())
+            line += '\t' + model::escapedText(path);
+    }
+    record(std::move(line));
+}
+
 bool HeadlessHost::putClipboard(std::vector<std::uint8_t> block, TextRenderer text) {
     clipboardBlock_ = std::move(block);
     clipboardRenderer_ = std::move(text);

@@ -5,6 +5,7 @@
 // (model::currentSystemError), EISDIR for a folder opened as a file.
 
 #include "model/model.h"
+#include "platform/canvas.h"
 
 #include <csignal>
 #include <cstddef>
@@ -25,6 +26,13 @@ enum class MessageKind : std::uint8_t { Information, Question, Warning };
 // The icon and buttons of an alert box: Stop has an OK button, Warning asks Yes or No,
 // Information offers OK and Cancel.
 enum class AlertStyle : std::uint8_t { Stop, Warning, Information };
+
+// A chart as a host shows it: it draws itself into a rectangle of any size.
+class ChartPicture {
+public:
+    virtual ~ChartPicture() = default;
+    virtual void draw(Canvas& canvas, const Rect& bounds) = 0;
+};
 
 // How an attempt to start another program ended.
 enum class StartResult : std::uint8_t { Started, NotStarted, Failed };
@@ -88,6 +96,10 @@ public:
     // line) the host puts the question ("Break task NAME?") and answers whether to stop;
     // otherwise it answers false at once.
     virtual bool confirmBreak(std::u16string_view question) = 0;
+    // The chart window over the sheet: the block as "SHEET!RANGE" and the chart's options
+    // text name what is shown.
+    virtual void showChart(std::u16string_view block, std::u16string_view options,
+                           ChartPicture& chart) = 0;
 
     // The clipboard. The program puts its own block format ("CF_VEXA") together with a plain
     // text that is rendered only when another program asks for it; reading answers the block
@@ -161,6 +173,13 @@ public:
     bool allowRun = false;
     // A raised interrupt flag is the user's yes: the command line has no one to ask.
     bool confirmBreak(std::u16string_view question) override;
+    // With a chart folder, each chart shown is written there as chart1.svg, chart2.svg, ...
+    // at the command line's default size.
+    void showChart(std::u16string_view block, std::u16string_view options,
+                   ChartPicture& chart) override;
+    std::string chartFolder;
+    static constexpr int kChartWidth = 480;
+    static constexpr int kChartHeight = 320;
 
     // The clipboard lives in memory and is not part of the transcript.
     bool putClipboard(std::vector<std::uint8_t> block, TextRenderer text) override;
@@ -188,6 +207,7 @@ private:
     TextRenderer clipboardRenderer_;
     std::optional<std::u16string> clipboardText_;
     std::uint64_t clipboardSerial_ = 0;
+    int chartsWritten_ = 0;
 };
 
 // The host in use: a quiet headless host (it cancels every dialog and starts nothing) unless

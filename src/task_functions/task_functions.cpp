@@ -15,6 +15,7 @@ void installTaskFunctions() {
     installGoalSeek();
     installDocumentFunctions();
     installNetworkFunctions();
+    installChartFunction();
     // What a task wrote to its text file is on disk once the run has ended.
     tasks::setRunEndHook(&flushTaskTextFile);
 }

@@ -81,5 +81,6 @@ void installFileFunctions();
 void installGoalSeek();
 void installDocumentFunctions();
 void installNetworkFunctions();
+void installChartFunction();
 
 } // namespace vexa::task_functions

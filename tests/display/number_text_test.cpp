@@ -262,6 +262,27 @@ TEST(FixedText, PrintsExactlyTheDecimalsAskedFor) {
     }
 }
 
+TEST(SignificantText, KeepsTheDigitsAskedForAndSwitchesToExponents) {
+    const ScopedSettings us(test::unitedStates());
+    const struct {
+        double number;
+        const char* text;
+    } cases[] = {
+        {123456789, "1.2346e+08"},
+        {0.5, "0.5"},
+        {12345, "12345"},
+        {123456, "1.2346e+05"},
+        {0.0001, "0.0001"},
+        {0.00001234, "1.234e-05"},
+        {-2.5, "-2.5"},
+        {0, "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(u8(significantText(c.number, 5)), c.text);
+    }
+}
+
 struct ValueTextCase {
     model::CellValue value;
     const char* text;
