@@ -67,7 +67,9 @@ struct SheetView {
     bool gridlinesShown = true;
     bool titlesShown = false;
     bool zeroValuesShown = true;
-    RangeRef selection{}; // the cell A1
+    // The range record is packed; here it keeps the alignment of its fields, so that
+    // references to them (std::max, std::min) stay valid.
+    alignas(std::uint16_t) RangeRef selection{}; // the cell A1
     std::uint16_t activeRow = 0;
     std::int16_t activeColumn = 0;
 };
