@@ -55,7 +55,7 @@ bench-peers: build
 # libFuzzer targets, built with clang under AddressSanitizer in build-fuzz/.
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DVEXA_FUZZ=ON -DVEXA_TESTS=OFF -DVEXA_BENCH=OFF >/dev/null
+		-DVEXA_FUZZ=ON -DVEXA_TESTS=OFF -DVEXA_BENCH=OFF -DVEXA_SHELL=OFF >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
 
 clean:

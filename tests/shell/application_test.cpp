@@ -1,0 +1,16 @@
+#include "shell/application.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Application, MainWindowIsTitledToviWithoutADocument) {
+    const auto window = vexa::shell::createMainWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(window->objectName(), QStringLiteral("Tovi"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Tovi"));
+}
+
+} // namespace
