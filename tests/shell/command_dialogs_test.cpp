@@ -35,12 +35,17 @@ QString text(const std::u16string& s) {
     return QString::fromStdU16String(s);
 }
 
-// Runs the answer on the next modal dialog once it is shown.
+// Runs the answer on the next modal dialog once it is shown. An answer that leaves the dialog
+// open fails, and the dialog is cancelled so that the test goes on.
 void answerNextDialog(Answer answer) {
     QTimer::singleShot(0, [answer = std::move(answer)] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         answer(*dialog);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the dialog stayed open";
+            dialog->reject();
+        }
     });
 }
 
@@ -64,14 +69,14 @@ void press(QDialog& dialog, QDialogButtonBox::StandardButton which) {
 }
 
 // Presses OK expecting the dialog to refuse: the message box it shows is read and closed,
-// and the dialog stays open. Answers the message.
-QString pressRefusedOk(QDialog& dialog) {
-    QString message;
+// and the dialog stays open. Answers the message box's title and text.
+std::string pressRefusedOk(QDialog& dialog) {
+    std::string message;
     QTimer::singleShot(0, [&message] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
             return;
-        message = box->windowTitle() + QStringLiteral(": ") + box->text();
+        message = (box->windowTitle() + QStringLiteral(": ") + box->text()).toStdString();
         box->accept();
     });
     press(dialog, QDialogButtonBox::Ok);
@@ -134,8 +139,7 @@ TEST_F(CommandDialogs, CustomZoomRefusesNumbersOutsideItsRangeAndZoomsEverySheet
         EXPECT_EQ(child<QLineEdit>(dialog, "percent")->text(), QStringLiteral("100"));
         for (const char* refused : {"300", "24", "201", "eighty", "80.5", ""}) {
             fill(dialog, "percent", QString::fromLatin1(refused));
-            EXPECT_EQ(pressRefusedOk(dialog),
-                      QStringLiteral("Tovi: The number must be between 25 and 200."))
+            EXPECT_EQ(pressRefusedOk(dialog), "Tovi: The number must be between 25 and 200.")
                 << refused;
             EXPECT_EQ(child<QLineEdit>(dialog, "percent")->text(), QString::fromLatin1(refused));
         }
@@ -155,7 +159,7 @@ TEST_F(CommandDialogs, ColumnWidthShowsCharactersAndBelowHalfAUnitHides) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Column width"));
         EXPECT_EQ(child<QLineEdit>(dialog, "size")->text(), QStringLiteral("8.27"));
         fill(dialog, "size", QStringLiteral("wide"));
-        EXPECT_EQ(pressRefusedOk(dialog), QStringLiteral("Tovi: Please enter a number."));
+        EXPECT_EQ(pressRefusedOk(dialog), "Tovi: Please enter a number.");
         fill(dialog, "size", QStringLiteral("0.5"));
         press(dialog, QDialogButtonBox::Ok);
     });
@@ -275,9 +279,8 @@ TEST_F(CommandDialogs, MismatchedPasswordsAreReportedAndTheDialogStaysOpen) {
     answerNextDialog([](QDialog& dialog) {
         fill(dialog, "password", QStringLiteral("secret"));
         fill(dialog, "verify", QStringLiteral("secrat"));
-        EXPECT_EQ(pressRefusedOk(dialog),
-                  QStringLiteral("Tovi: The passwords don't match. Please retype the password "
-                                 "in the Verify password box."));
+        EXPECT_EQ(pressRefusedOk(dialog), "Tovi: The passwords don't match. Please retype the "
+                                          "password in the Verify password box.");
         EXPECT_EQ(child<QLineEdit>(dialog, "password")->text(), QStringLiteral("secret"));
         press(dialog, QDialogButtonBox::Cancel);
     });
