@@ -21,9 +21,9 @@ namespace {
 
 using engine::Command;
 
-// The command's first steps, before its dialog: the selection may widen to its data block, or
-// be refused with the error left pending.
-bool openSort(QWidget* parent, model::Workbook& book) {
+// Sort's first steps come before its dialog, which lists the keys of the selection: a single
+// cell widens to its block of data; merged cells refuse the sort, leaving the error pending.
+bool runSortDialog(QWidget* parent, model::Workbook& book) {
     const bool accepted = editing::prepareSortSelection(book);
     editing::requestRedraw();
     if (accepted)
@@ -32,7 +32,7 @@ bool openSort(QWidget* parent, model::Workbook& book) {
 }
 
 template <class Dialog, class... Arguments>
-bool open(QWidget* parent, model::Workbook& book, Arguments... arguments) {
+bool runDialog(QWidget* parent, model::Workbook& book, Arguments... arguments) {
     Dialog(book, arguments..., parent).exec();
     return true;
 }
@@ -42,24 +42,24 @@ bool open(QWidget* parent, model::Workbook& book, Arguments... arguments) {
 bool showCommandDialog(QWidget* parent, model::Workbook& book, int command) {
     switch (static_cast<Command>(command)) {
     case Command::Password:
-        return open<PasswordDialog>(parent, book);
+        return runDialog<PasswordDialog>(parent, book);
     case Command::CustomZoom:
-        return open<ZoomDialog>(parent, book);
+        return runDialog<ZoomDialog>(parent, book);
     case Command::ColumnWidth:
-        return open<SizeDialog>(parent, book, LineKind::Column);
+        return runDialog<SizeDialog>(parent, book, LineKind::Column);
     case Command::RowHeight:
-        return open<SizeDialog>(parent, book, LineKind::Row);
+        return runDialog<SizeDialog>(parent, book, LineKind::Row);
     case Command::Sort:
-        return openSort(parent, book);
+        return runSortDialog(parent, book);
     case Command::Series:
-        return open<SeriesDialog>(parent, book);
+        return runDialog<SeriesDialog>(parent, book);
     case Command::PasteSpecial:
-        return open<PasteSpecialDialog>(parent, book);
+        return runDialog<PasteSpecialDialog>(parent, book);
     // The engine takes a selection of whole rows or columns as it is; any other comes here.
     case Command::InsertCells:
-        return open<CellsDialog>(parent, book, CellsChange::Insert);
+        return runDialog<CellsDialog>(parent, book, CellsChange::Insert);
     case Command::DeleteCells:
-        return open<CellsDialog>(parent, book, CellsChange::Delete);
+        return runDialog<CellsDialog>(parent, book, CellsChange::Delete);
     default:
         return false;
     }
