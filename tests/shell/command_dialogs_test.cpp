@@ -222,6 +222,16 @@ TEST_F(CommandDialogs, SortOrdersTheDataAroundTheActiveCellAsOneUndoStep) {
     EXPECT_EQ(shown(0, 3), "a");
 }
 
+TEST_F(CommandDialogs, SortOverMergedCellsOpensNoDialogAndLeavesTheRefusalPending) {
+    type(0, 0, "2");
+    type(0, 1, "1");
+    ASSERT_TRUE(sheet().addMerged(model::RangeRef{0, 0, 0, 1}));
+    select(model::RangeRef{0, 0, 1, 1});
+    EXPECT_TRUE(show(Command::Sort)); // a dialog would wait here for an answer
+    EXPECT_EQ(model::currentError(), model::ErrorCode::CannotSortMerged);
+    EXPECT_EQ(shown(0, 0), "2");
+}
+
 TEST_F(CommandDialogs, SeriesFillsALinearSeriesWithTheTypedStep) {
     type(0, 0, "1");
     select(model::RangeRef{0, 0, 4, 0});
