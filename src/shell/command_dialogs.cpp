@@ -1,0 +1,92 @@
+#include "shell/command_dialogs.h"
+
+#include "display/display.h"
+#include "editing/editing.h"
+#include "editing/sort.h"
+#include "engine/commands.h"
+#include "shell/cells_dialog.h"
+#include "shell/password_dialog.h"
+#include "shell/paste_special_dialog.h"
+#include "shell/series_dialog.h"
+#include "shell/size_dialogs.h"
+#include "shell/sort_dialog.h"
+#include "shell/zoom_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace vexa::shell {
+namespace {
+
+using engine::Command;
+
+// Sort's first steps come before its dialog, which lists the keys of the selection: a single
+// cell widens to its block of data; merged cells refuse the sort, leaving the error pending.
+bool runSortDialog(QWidget* parent, model::Workbook& book) {
+    const bool accepted = editing::prepareSortSelection(book);
+    editing::requestRedraw();
+    if (accepted)
+        SortDialog(book, parent).exec();
+    return true;
+}
+
+template <class Dialog, class... Arguments>
+bool runDialog(QWidget* parent, model::Workbook& book, Arguments... arguments) {
+    Dialog(book, arguments..., parent).exec();
+    return true;
+}
+
+} // namespace
+
+bool showCommandDialog(QWidget* parent, model::Workbook& book, int command) {
+    switch (static_cast<Command>(command)) {
+    case Command::Password:
+        return runDialog<PasswordDialog>(parent, book);
+    case Command::CustomZoom:
+        return runDialog<ZoomDialog>(parent, book);
+    case Command::ColumnWidth:
+        return runDialog<SizeDialog>(parent, book, LineKind::Column);
+    case Command::RowHeight:
+        return runDialog<SizeDialog>(parent, book, LineKind::Row);
+    case Command::Sort:
+        return runSortDialog(parent, book);
+    case Command::Series:
+        return runDialog<SeriesDialog>(parent, book);
+    case Command::PasteSpecial:
+        return runDialog<PasteSpecialDialog>(parent, book);
+    // The engine takes a selection of whole rows or columns as it is; any other comes here.
+    case Command::InsertCells:
+        return runDialog<CellsDialog>(parent, book, CellsChange::Insert);
+    case Command::DeleteCells:
+        return runDialog<CellsDialog>(parent, book, CellsChange::Delete);
+    default:
+        return false;
+    }
+}
+
+QWidget* okCancelButtons(QDialog& dialog) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    return buttons;
+}
+
+void showDialogMessage(QWidget* parent, const QString& text) {
+    QMessageBox::warning(parent, QStringLiteral("Tovi"), text);
+}
+
+bool reportPendingError(QWidget* parent) {
+    const model::ErrorCode code = model::currentError();
+    if (code == model::ErrorCode::None)
+        return false;
+    model::clearError();
+    showDialogMessage(parent, QString::fromStdString(model::errorText(code)));
+    return true;
+}
+
+std::optional<double> fieldNumber(const QLineEdit& field) {
+    return display::parseNumber(field.text().trimmed().toStdU16String());
+}
+
+} // namespace vexa::shell
