@@ -36,8 +36,11 @@ QVariant ClipboardData::retrieveData(const QString& mimeType, QMetaType type) co
     if (mimeType == blockType())
         return block_;
     if (mimeType == textType() && renderText_) {
-        const std::u16string text = renderText_();
-        return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+        if (!text_) {
+            const std::u16string text = renderText_();
+            text_ = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+        }
+        return *text_;
     }
     return QMimeData::retrieveData(mimeType, type);
 }

@@ -29,6 +29,7 @@ protected:
 private:
     QByteArray block_;
     platform::Host::TextRenderer renderText_;
+    mutable std::optional<QString> text_; // rendered once, at the first request
 };
 
 // The block of clipboard contents, none when they hold no block.

@@ -13,10 +13,12 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -191,6 +193,7 @@ TEST(QtHost, ClipboardKeepsTheBlockAndRendersTheTextOnlyWhenRead) {
     EXPECT_EQ(host.clipboardBlock(), block);
     EXPECT_EQ(rendered, 0);
     EXPECT_EQ(host.clipboardText(), u"1\t2");
+    EXPECT_EQ(host.clipboardText(), u"1\t2");
     EXPECT_EQ(rendered, 1);
 }
 
@@ -257,7 +260,54 @@ TEST(QtHost, BreakIsAskedOnlyAfterARequest) {
     EXPECT_FALSE(host.confirmBreak(u"Break task Fill?"));
 }
 
-TEST(QtHost, TitleAndFullScreenGoToTheWindow) {
+TEST(QtHost, PopupMenuAnswersTheChosenItem) {
+    QtHost host;
+    host.setActiveCellPosition([] { return std::optional<QPoint>(QPoint(40, 40)); });
+    bool openWhileShown = false;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            timer.stop();
+            openWhileShown = host.dialogOpen();
+            menu->setActiveAction(menu->actions().at(1));
+            QTest::keyClick(menu, Qt::Key_Return);
+        }
+    });
+    timer.start();
+    EXPECT_EQ(host.popupMenu({u"Cut", u"Copy", u"Paste"}), 1);
+    EXPECT_TRUE(openWhileShown);
+}
+
+// Records what the chart window asked it to draw.
+class RecordingChart final : public platform::ChartPicture {
+public:
+    void draw(platform::Canvas& canvas, const platform::Rect& bounds) override {
+        canvas.fillRect(bounds, platform::kWhite);
+        lastBounds = bounds;
+        ++draws;
+    }
+    platform::Rect lastBounds;
+    int draws = 0;
+};
+
+TEST(QtHost, ChartWindowDrawsTheChartToItsSize) {
+    QtHost host;
+    RecordingChart chart;
+    const ModalAnswer answer([](QWidget* modal) {
+        modal->grab();
+        const std::string seen = u8(modal->windowTitle());
+        static_cast<QDialog*>(modal)->reject();
+        return seen;
+    });
+    host.showChart(u"Sheet1!A1:B3", u"", chart);
+    EXPECT_EQ(answer.seen(), "Sheet1!A1:B3");
+    EXPECT_GE(chart.draws, 1);
+    EXPECT_EQ(chart.lastBounds, (platform::Rect{0, 0, platform::HeadlessHost::kChartWidth,
+                                                platform::HeadlessHost::kChartHeight}));
+}
+
+TEST(QtHost, TitleFullScreenAndWaitCursorGoToTheWindow) {
     QWidget window;
     QtHost host;
     host.setWindow(&window);
@@ -268,6 +318,12 @@ TEST(QtHost, TitleAndFullScreenGoToTheWindow) {
     EXPECT_TRUE(host.fullScreen());
     host.setFullScreen(false);
     EXPECT_FALSE(host.fullScreen());
+    host.setWaitCursor(true);
+    host.setWaitCursor(true);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    host.setWaitCursor(false);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST(QPainterCanvas, DrawsAChartInTheSeriesColour) {
