@@ -6,6 +6,8 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vexa::shell {
 namespace {
 
@@ -47,10 +49,18 @@ InsertFunctionDialog::InsertFunctionDialog(formula::PickerOrigin origin, QWidget
     categories_->setCurrentIndex(opening);
     showCategory(opening);
     connect(categories_, &QComboBox::currentIndexChanged, this, [this](int row) {
-        formula::functionPickerMemory().lastCategory =
-            formula::pickerCategories(origin_)[static_cast<std::size_t>(row)];
+        formula::functionPickerMemory().lastCategory = shownCategory();
         showCategory(row);
     });
+}
+
+formula::FunctionCategory InsertFunctionDialog::shownCategory() const {
+    return formula::pickerCategories(
+        origin_)[static_cast<std::size_t>(std::max(categories_->currentIndex(), 0))];
+}
+
+std::string_view InsertFunctionDialog::helpTopic() const {
+    return formula::pickerHelpTopic(shownCategory());
 }
 
 void InsertFunctionDialog::showCategory(int row) {

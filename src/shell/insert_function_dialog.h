@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 class QComboBox;
@@ -20,6 +21,8 @@ public:
     InsertFunctionDialog(formula::PickerOrigin origin, QWidget* parent);
     // The selected function; none when the list is empty.
     std::optional<formula::FunctionChoice> choice() const;
+    // The help page of the category shown.
+    std::string_view helpTopic() const;
 
     // OK remembers the function among the recent ones.
     void accept() override;
@@ -27,6 +30,7 @@ public:
 private:
     void showCategory(int row);
     void showDescription();
+    formula::FunctionCategory shownCategory() const;
 
     formula::PickerOrigin origin_;
     QComboBox* categories_;

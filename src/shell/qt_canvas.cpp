@@ -39,13 +39,14 @@ QPen thinPen(platform::Colour colour) {
     return pen;
 }
 
-} // namespace
-
+// DejaVu Sans at a height in pixels: the face every chart text is drawn and measured in.
 QFont chartFont(int height) {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(std::max(height, 1));
     return font;
 }
+
+} // namespace
 
 QPainterCanvas::QPainterCanvas(QPainter& painter) : painter_(painter) {}
 

@@ -5,7 +5,6 @@
 #include "platform/canvas.h"
 
 class QPainter;
-class QFont;
 
 namespace vexa::shell {
 
@@ -28,8 +27,5 @@ public:
 private:
     QPainter& painter_;
 };
-
-// DejaVu Sans at a height in pixels: the face every chart text is drawn and measured in.
-QFont chartFont(int height);
 
 } // namespace vexa::shell

@@ -315,6 +315,7 @@ std::optional<std::u16string> QtHost::chooseFile(std::u16string_view title,
 // The Find window belongs to the editing dialogs, which install their own.
 void QtHost::showFindDialog() {}
 
+// Without a time the picture stays until it is tapped.
 bool QtHost::showPicture(const std::string& path, int milliseconds) {
     QPixmap picture;
     if (!picture.load(localPath(path)))

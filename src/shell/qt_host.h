@@ -20,6 +20,7 @@ namespace vexa::shell {
 
 class QtHost final : public platform::Host {
 public:
+    // Made once the QApplication exists: it follows the application's clipboard from the start.
     explicit QtHost(QWidget* window = nullptr);
     ~QtHost() override;
     QtHost(const QtHost&) = delete;

@@ -63,12 +63,14 @@ TEST_F(EntryDialogsTest, QuickEntryOpensOnTheFirstTextAndOkAnswersIt) {
 TEST_F(EntryDialogsTest, InsertFunctionSwitchesCategoryAndOkRemembersTheChoice) {
     std::string firstOfLogical;
     std::string description;
+    std::string topic;
     whenModalShows([&](QDialog& dialog) {
         auto* categories = dialog.findChild<QComboBox*>(QStringLiteral("category"));
         auto* functions = dialog.findChild<QListWidget*>(QStringLiteral("function"));
         categories->setCurrentIndex(6);
         firstOfLogical = functions->item(0)->text().toStdString();
         functions->setCurrentRow(2);
+        topic = std::string(static_cast<InsertFunctionDialog&>(dialog).helpTopic());
         description =
             dialog.findChild<QLabel*>(QStringLiteral("description"))->text().toStdString();
         dialog.accept();
@@ -80,6 +82,7 @@ TEST_F(EntryDialogsTest, InsertFunctionSwitchesCategoryAndOkRemembersTheChoice) 
     EXPECT_EQ(firstOfLogical, formula::pickerText(formula::functionEntry(
                                   static_cast<int>(formula::FunctionId::And))));
     EXPECT_EQ(description, formula::functionEntry(ifIndex).description);
+    EXPECT_EQ(topic, "fn_logical");
     EXPECT_EQ(formula::functionPickerMemory().lastCategory, formula::FunctionCategory::Logical);
     EXPECT_EQ(formula::functionPickerMemory().recent, std::vector<int>{ifIndex});
 
