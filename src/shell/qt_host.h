@@ -76,7 +76,7 @@ public:
 
 private:
     int runModal(QDialog& dialog);
-    bool askQuestion(const QString& caption, const QString& text);
+    bool askQuestion(const QString& title, const QString& text);
     std::optional<int> chooseInList(std::u16string_view title,
                                     const std::vector<std::u16string>& items, int preselected);
 
