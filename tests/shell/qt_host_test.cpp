@@ -1,0 +1,363 @@
+// The Qt host's dialogs answered and cancelled, its clipboard, the programs and pictures it
+// starts, the break question, and the chart canvas.
+
+#include "charts/chart_drawing.h"
+#include "shell/qt_canvas.h"
+#include "shell/qt_host.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace vexa::shell {
+namespace {
+
+using Answer = std::function<std::string(QWidget*)>;
+
+// Answers the next modal dialog once it shows; the answer tells what it saw.
+class ModalAnswer {
+public:
+    explicit ModalAnswer(Answer answer) : answer_(std::move(answer)) {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                timer_.stop();
+                seen_ = answer_(modal);
+            }
+        });
+        timer_.start();
+    }
+    const std::string& seen() const { return seen_; }
+
+private:
+    Answer answer_;
+    QTimer timer_;
+    std::string seen_ = "no dialog";
+};
+
+std::string u8(const QString& text) {
+    return text.toStdString();
+}
+
+std::string shown(const std::optional<std::u16string>& text) {
+    return text ? u8(QString::fromStdU16String(*text)) : "cancel";
+}
+
+std::string shown(const std::optional<int>& index) {
+    return index ? std::to_string(*index) : "cancel";
+}
+
+Answer clickMessageButton(QMessageBox::StandardButton which) {
+    return [which](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box)
+            return std::string("not a message box");
+        box->button(which)->click();
+        return u8(box->windowTitle());
+    };
+}
+
+// Tells which row is selected, -1 for none, and answers with OK or Cancel.
+Answer acceptList(bool accept) {
+    return [accept](QWidget* modal) {
+        auto* list = modal->findChild<QListWidget*>();
+        const std::string row = !list ? "no list"
+                                : list->selectedItems().isEmpty()
+                                    ? "-1"
+                                    : std::to_string(list->currentRow());
+        accept ? static_cast<QDialog*>(modal)->accept() : static_cast<QDialog*>(modal)->reject();
+        return row;
+    };
+}
+
+TEST(QtHost, DialogsAnsweredAndCancelled) {
+    const std::vector<std::u16string> items{u"one", u"two", u"three"};
+    const struct {
+        const char* name;
+        Answer answer;
+        std::function<std::string(QtHost&)> call;
+        std::string seen;
+        std::string result;
+    } cases[] = {
+        {"message", clickMessageButton(QMessageBox::Ok),
+         [](QtHost& host) {
+             host.showMessage(platform::MessageKind::Warning, u"Careful");
+             return "done";
+         },
+         "Tovi", "done"},
+        {"yes", clickMessageButton(QMessageBox::Yes),
+         [](QtHost& host) { return host.askYesNo(u"Sure?") ? "yes" : "no"; }, "Tovi", "yes"},
+        {"no", clickMessageButton(QMessageBox::No),
+         [](QtHost& host) { return host.askYesNo(u"Sure?") ? "yes" : "no"; }, "Tovi", "no"},
+        {"warning alert", clickMessageButton(QMessageBox::Yes),
+         [](QtHost& host) {
+             return host.showAlert(platform::AlertStyle::Warning, u"Stock", u"Low") ? "yes" : "no";
+         },
+         "Stock", "yes"},
+        {"information alert cancelled", clickMessageButton(QMessageBox::Cancel),
+         [](QtHost& host) {
+             return host.showAlert(platform::AlertStyle::Information, u"Note", u"Hi") ? "ok"
+                                                                                      : "cancel";
+         },
+         "Note", "cancel"},
+        {"stop alert", clickMessageButton(QMessageBox::Ok),
+         [](QtHost& host) {
+             return host.showAlert(platform::AlertStyle::Stop, u"Halt", u"No") ? "yes" : "no";
+         },
+         "Halt", "no"},
+        {"text",
+         [](QWidget* modal) {
+             auto* dialog = qobject_cast<QInputDialog*>(modal);
+             const std::string seen = u8(dialog->windowTitle()) + ":" + u8(dialog->textValue());
+             dialog->setTextValue(QStringLiteral("typed"));
+             dialog->accept();
+             return seen;
+         },
+         [](QtHost& host) { return shown(host.askText(u"Name", u"first")); }, "Name:first",
+         "typed"},
+        {"text cancelled",
+         [](QWidget* modal) {
+             static_cast<QDialog*>(modal)->reject();
+             return std::string("rejected");
+         },
+         [](QtHost& host) { return shown(host.askText(u"Name", u"first")); }, "rejected", "cancel"},
+        {"password",
+         [](QWidget* modal) {
+             auto* field = modal->findChild<QLineEdit*>();
+             const std::string seen =
+                 std::to_string(field->maxLength()) +
+                 (field->echoMode() == QLineEdit::Password ? " hidden" : " shown");
+             field->setText(QStringLiteral("secret"));
+             static_cast<QDialog*>(modal)->accept();
+             return seen;
+         },
+         [](QtHost& host) { return shown(host.askPassword(u"Password", u"Enter it")); },
+         std::to_string(model::kMaxPasswordLength) + " hidden", "secret"},
+        {"list preselected", acceptList(true),
+         [&items](QtHost& host) { return shown(host.chooseFromList(u"Pick", items, 2)); }, "2",
+         "2"},
+        {"list cancelled", acceptList(false),
+         [&items](QtHost& host) { return shown(host.chooseFromList(u"Pick", items, 1)); }, "1",
+         "cancel"},
+        {"items without a choice", acceptList(true),
+         [&items](QtHost& host) { return shown(host.chooseItem(u"Pick", items)); }, "-1", "cancel"},
+        {"file filter",
+         [](QWidget* modal) {
+             auto* dialog = qobject_cast<QFileDialog*>(modal);
+             const std::string seen = u8(dialog->nameFilters().join(QStringLiteral(";;")));
+             dialog->reject();
+             return seen;
+         },
+         [](QtHost& host) {
+             return shown(
+                 host.chooseFile(u"Open", u"Forms (*.tvf)|*.tvf;*.xls|All files|*.*", u"/tmp"));
+         },
+         "Forms (*.tvf *.xls);;All files (*)", "cancel"},
+    };
+    QtHost host;
+    for (const auto& c : cases) {
+        const ModalAnswer answer(c.answer);
+        const std::string result = c.call(host);
+        EXPECT_EQ(answer.seen(), c.seen) << c.name;
+        EXPECT_EQ(result, c.result) << c.name;
+        EXPECT_FALSE(host.dialogOpen()) << c.name;
+    }
+}
+
+TEST(QtHost, ClipboardKeepsTheBlockAndRendersTheTextOnlyWhenRead) {
+    QtHost host;
+    int rendered = 0;
+    const std::vector<std::uint8_t> block{1, 2, 0, 255};
+    const std::uint64_t before = host.clipboardSerial();
+    ASSERT_TRUE(host.putClipboard(block, [&rendered] {
+        ++rendered;
+        return std::u16string(u"1\t2");
+    }));
+    EXPECT_GT(host.clipboardSerial(), before);
+    EXPECT_EQ(host.clipboardBlock(), block);
+    EXPECT_EQ(rendered, 0);
+    EXPECT_EQ(host.clipboardText(), u"1\t2");
+    EXPECT_EQ(host.clipboardText(), u"1\t2");
+    EXPECT_EQ(rendered, 1);
+}
+
+TEST(QtHost, ForeignTextAdvancesTheSerialAndReplacesTheBlock) {
+    QtHost host;
+    ASSERT_TRUE(host.putClipboard({7}, [] { return std::u16string(u"7"); }));
+    const std::uint64_t before = host.clipboardSerial();
+    QGuiApplication::clipboard()->setText(QStringLiteral("from elsewhere"));
+    QCoreApplication::processEvents();
+    EXPECT_GT(host.clipboardSerial(), before);
+    EXPECT_EQ(host.clipboardBlock(), std::nullopt);
+    EXPECT_EQ(host.clipboardText(), u"from elsewhere");
+}
+
+TEST(QtHost, MissingProgramsAreNotStarted) {
+    QtHost host;
+    EXPECT_EQ(host.runProgram("/nonexistent/vexa-no-such-program", {"a"}),
+              platform::StartResult::NotStarted);
+    EXPECT_EQ(host.runProgram("vexa-no-such-program-on-path", {}),
+              platform::StartResult::NotStarted);
+    EXPECT_EQ(host.runProgram("true", {}), platform::StartResult::Started);
+}
+
+TEST(QtHost, PictureThatDoesNotDecodeIsRefusedAndARealOneClosesByItself) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString junk = folder.filePath(QStringLiteral("junk.png"));
+    QFile file(junk);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    QtHost host;
+    EXPECT_FALSE(host.showPicture(junk.toStdString(), 10));
+    EXPECT_FALSE(host.showPicture(folder.filePath(QStringLiteral("absent.png")).toStdString(), 10));
+
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    const QString picture = folder.filePath(QStringLiteral("blue.png"));
+    ASSERT_TRUE(image.save(picture));
+    bool openWhileShown = false;
+    QTimer::singleShot(1, [&] { openWhileShown = host.dialogOpen(); });
+    // Should the picture not close by itself, this ends it and the test fails.
+    const ModalAnswer rescue([](QWidget* modal) {
+        QTimer::singleShot(5000, modal, [modal] { static_cast<QDialog*>(modal)->reject(); });
+        return std::string("shown");
+    });
+    EXPECT_TRUE(host.showPicture(picture.toStdString(), 30));
+    EXPECT_TRUE(openWhileShown);
+    EXPECT_FALSE(host.dialogOpen());
+}
+
+TEST(QtHost, BreakIsAskedOnlyAfterARequest) {
+    QtHost host;
+    EXPECT_FALSE(host.confirmBreak(u"Break task Fill?"));
+    host.requestBreak();
+    const ModalAnswer yes([](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        const std::string seen = u8(box->text());
+        box->button(QMessageBox::Yes)->click();
+        return seen;
+    });
+    EXPECT_TRUE(host.confirmBreak(u"Break task Fill?"));
+    EXPECT_EQ(yes.seen(), "Break task Fill?");
+    EXPECT_FALSE(host.confirmBreak(u"Break task Fill?"));
+}
+
+TEST(QtHost, PopupMenuAnswersTheChosenItem) {
+    QtHost host;
+    host.setActiveCellPosition([] { return std::optional<QPoint>(QPoint(40, 40)); });
+    bool openWhileShown = false;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            timer.stop();
+            openWhileShown = host.dialogOpen();
+            menu->setActiveAction(menu->actions().at(1));
+            QTest::keyClick(menu, Qt::Key_Return);
+        }
+    });
+    timer.start();
+    EXPECT_EQ(host.popupMenu({u"Cut", u"Copy", u"Paste"}), 1);
+    EXPECT_TRUE(openWhileShown);
+}
+
+// Records what the chart window asked it to draw.
+class RecordingChart final : public platform::ChartPicture {
+public:
+    void draw(platform::Canvas& canvas, const platform::Rect& bounds) override {
+        canvas.fillRect(bounds, platform::kWhite);
+        lastBounds = bounds;
+        ++draws;
+    }
+    platform::Rect lastBounds;
+    int draws = 0;
+};
+
+TEST(QtHost, ChartWindowDrawsTheChartToItsSize) {
+    QtHost host;
+    RecordingChart chart;
+    const ModalAnswer answer([](QWidget* modal) {
+        modal->grab();
+        const std::string seen = u8(modal->windowTitle());
+        static_cast<QDialog*>(modal)->reject();
+        return seen;
+    });
+    host.showChart(u"Sheet1!A1:B3", u"", chart);
+    EXPECT_EQ(answer.seen(), "Sheet1!A1:B3");
+    EXPECT_GE(chart.draws, 1);
+    EXPECT_EQ(chart.lastBounds, (platform::Rect{0, 0, platform::HeadlessHost::kChartWidth,
+                                                platform::HeadlessHost::kChartHeight}));
+}
+
+TEST(QtHost, TitleFullScreenAndWaitCursorGoToTheWindow) {
+    QWidget window;
+    QtHost host;
+    host.setWindow(&window);
+    host.setWindowTitle(u"Order form");
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Order form"));
+    EXPECT_EQ(host.windowTitle(), u"Order form");
+    host.setFullScreen(true);
+    EXPECT_TRUE(host.fullScreen());
+    host.setFullScreen(false);
+    EXPECT_FALSE(host.fullScreen());
+    host.setWaitCursor(true);
+    host.setWaitCursor(true);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    host.setWaitCursor(false);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(QPainterCanvas, DrawsAChartInTheSeriesColour) {
+    charts::ChartData data;
+    data.empty = false;
+    data.seriesNames = {u"Sales"};
+    data.categories = {{u"Jan", 0, {2}}, {u"Feb", 0, {5}}, {u"Mar", 0, {3}}};
+    QImage image(240, 160, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        QPainterCanvas canvas(painter);
+        const charts::ChartDrawing drawing =
+            charts::drawChart(canvas, {0, 0, 240, 160}, data, charts::ChartOptions{});
+        EXPECT_TRUE(drawing.plotted);
+    }
+    const platform::Colour series = charts::seriesColour(0, 1);
+    const QRgb wanted = qRgb(series.red, series.green, series.blue);
+    int seriesPixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            seriesPixels += image.pixel(x, y) == wanted ? 1 : 0;
+    }
+    EXPECT_GT(seriesPixels, 200);
+}
+
+TEST(QPainterCanvas, TextWidthGrowsWithTextAndHeight) {
+    QImage image(10, 10, QImage::Format_RGB32);
+    QPainter painter(&image);
+    const QPainterCanvas canvas(painter);
+    EXPECT_GT(canvas.textWidth(u"Total", 12), canvas.textWidth(u"Tot", 12));
+    EXPECT_GT(canvas.textWidth(u"Total", 24), canvas.textWidth(u"Total", 12));
+    EXPECT_EQ(canvas.textWidth(u"", 12), 0);
+}
+
+} // namespace
+} // namespace vexa::shell
