@@ -125,7 +125,9 @@ Outcome printEnabled(Editor& editor, Words words);
 // ---- formats (edit_format.cpp) ------------------------------------------------------------------
 
 // format WORD...: locked|unlocked, bold|plain, number=NAME|N, align=, fill=COLOUR, border=SIDES,
-// all applied to the selection as one Format Cells step.
+// all applied to the selection as one Format Cells step. As in the dialog, each word sets its
+// whole group (bold sets the font style, so italic follows the active cell too); the groups
+// no word names stay as each cell has them.
 Outcome formatSelection(Editor& editor, Words words);
 // width COLS CHARS: Column Width in characters of "0".
 Outcome setWidth(Editor& editor, Words words);

@@ -8,12 +8,12 @@
 namespace vexa::test {
 namespace {
 
-class EditFormatCli : public EditScriptTest {};
+class EditFormCli : public EditScriptTest {};
 
 constexpr const char* kPlain =
     "locked\tnumber=general\tbold=off\talign=general\tfill=none\tborder=none\n";
 
-TEST_F(EditFormatCli, EachWordSetsItsPartOfTheFormat) {
+TEST_F(EditFormCli, EachWordSetsItsPartOfTheFormat) {
     const struct {
         const char* words;
         const char* printed;
@@ -45,7 +45,7 @@ TEST_F(EditFormatCli, EachWordSetsItsPartOfTheFormat) {
     }
 }
 
-TEST_F(EditFormatCli, AFormatIsOneUndoStepAndKeepsTheGroupsItDidNotName) {
+TEST_F(EditFormCli, AFormatIsOneUndoStepAndKeepsTheGroupsItDidNotName) {
     const Outcome outcome =
         edit("--new", {"format bold", "format unlocked number=fixed", "print format", "undo",
                        "print format", "print history"});
@@ -57,7 +57,7 @@ TEST_F(EditFormatCli, AFormatIsOneUndoStepAndKeepsTheGroupsItDidNotName) {
               "history\tredo\tFormat Cells\n");
 }
 
-TEST_F(EditFormatCli, WordsItDoesNotKnowStopTheScript) {
+TEST_F(EditFormCli, WordsItDoesNotKnowStopTheScript) {
     for (const char* line : {"format", "format italic", "format number=99", "format fill=Pink",
                              "format border=diagonal", "format align=justify", "width B",
                              "width B -1", "width 3 10", "print formats"}) {
@@ -67,7 +67,7 @@ TEST_F(EditFormatCli, WordsItDoesNotKnowStopTheScript) {
 }
 
 // ColWidth gives a task the width the dialog stored.
-TEST_F(EditFormatCli, WidthSetsTheColumnsInCharacters) {
+TEST_F(EditFormCli, WidthSetsTheColumnsInCharacters) {
     EXPECT_EQ(
         edit("--new", {"width B:C 10", "width E 0.5"}, "--save '" + path("w.tvf") + "'").status, 0);
     std::ofstream(path("ask.txt")) << "for c=1 to 5 Sel(CellRef(c,1)) MsgBox(ColWidth()) end";
@@ -75,7 +75,7 @@ TEST_F(EditFormatCli, WidthSetsTheColumnsInCharacters) {
               "msg\t2300\nmsg\t2742\nmsg\t2742\nmsg\t2300\nmsg\t218\n");
 }
 
-TEST_F(EditFormatCli, RenameNamesTheActiveSheet) {
+TEST_F(EditFormCli, RenameNamesTheActiveSheet) {
     EXPECT_EQ(edit("--new",
                    {"cmd 40133", "rename Prices", "type A1 2", "sheet 1", "rename Count",
                     "type A1 =Prices!A1*3"},
@@ -91,7 +91,7 @@ TEST_F(EditFormatCli, RenameNamesTheActiveSheet) {
 }
 
 // A refused value is not entered and starts no new-value task; an accepted one does.
-TEST_F(EditFormatCli, EnteredTextIsCheckedByTheCellsRule) {
+TEST_F(EditFormCli, EnteredTextIsCheckedByTheCellsRule) {
     ASSERT_EQ(edit("--new",
                    {"select B1:B3", "validate whole op=ge f1=0 style=stop title=Count "
                                     "message=\"Not below 0\""},

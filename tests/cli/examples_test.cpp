@@ -57,10 +57,11 @@ TEST_F(ExampleForms, EachOpensWithItsSheets) {
         const char* name;
         const char* sheets;
     } cases[] = {
-        {"Expense claim", "sheet\tSheet1\tvisible\tA1:G17\t"},
+        {"Expense claim", "sheet\tClaim\tvisible\tA1:G17\t"},
         {"Stock count", "sheet\tCount\tvisible\tA1:E19\t"},
         {"Stock count", "sheet\tPrices\tvisible\tA1:C9\t"},
         {"Inspection", "sheet\tChecklist\tvisible\tA1:D16\t"},
+        {"Timesheet", "sheet\tWeek\tvisible\tA1:E14\t"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,14 +79,16 @@ TEST_F(ExampleForms, OnlyTheInputCellsAreUnlocked) {
         const char* range;
         bool unlocked;
     } cases[] = {
-        {"Expense claim", "1", "B2:B3", true},        {"Expense claim", "1", "A6:D15", true},
-        {"Expense claim", "1", "A1:A5", false},       {"Expense claim", "1", "A5:D5", false},
-        {"Expense claim", "1", "C17:G17", false},     {"Expense claim", "1", "F5:G10", false},
+        {"Expense claim", "Claim", "B2:B3", true},    {"Expense claim", "Claim", "A6:D15", true},
+        {"Expense claim", "Claim", "A1:A5", false},   {"Expense claim", "Claim", "A5:D5", false},
+        {"Expense claim", "Claim", "C17:G17", false}, {"Expense claim", "Claim", "F5:G10", false},
         {"Stock count", "Count", "A6:A17", true},     {"Stock count", "Count", "D6:D17", true},
         {"Stock count", "Count", "B6:C17", false},    {"Stock count", "Count", "E6:E19", false},
         {"Stock count", "Prices", "A1:C9", false},    {"Inspection", "Checklist", "B4:C11", true},
         {"Inspection", "Checklist", "A3:A16", false}, {"Inspection", "Checklist", "B13:B16", false},
-        {"Inspection", "Checklist", "D1", false},
+        {"Inspection", "Checklist", "D1", false},     {"Timesheet", "Week", "B2:B3", true},
+        {"Timesheet", "Week", "B6:D12", true},        {"Timesheet", "Week", "A5:A12", false},
+        {"Timesheet", "Week", "E5:E14", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.sheet + "!" + c.range);
@@ -101,13 +104,25 @@ TEST_F(ExampleForms, OnlyTheInputCellsAreUnlocked) {
     }
 }
 
-TEST_F(ExampleForms, TheInspectionTasksCompileAndTheNewInspectionIsAMenuItem) {
-    const Outcome check = vexa("check " + form("Inspection") + " Report NewInspection");
-    EXPECT_EQ(check.output, "Report\tok\nNewInspection\tok\n");
-    EXPECT_EQ(check.status, 0);
-    EXPECT_NE(
-        vexa("tasks " + form("Inspection")).output.find("NewInspection\tmenu\tNew inspection"),
-        std::string::npos);
+TEST_F(ExampleForms, TheTasksCompileAndKeepTheirEvents) {
+    const struct {
+        const char* name;
+        const char* tasks;
+        const char* checked;
+        const char* event;
+    } cases[] = {
+        {"Inspection", "Report NewInspection", "Report\tok\nNewInspection\tok\n",
+         "NewInspection\tmenu\tNew inspection\t"},
+        {"Timesheet", "CheckEnd", "CheckEnd\tok\n", "CheckEnd\tvalue\tC6:C12\t"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome check = vexa("check " + form(c.name) + " " + c.tasks);
+        EXPECT_EQ(check.output, c.checked);
+        EXPECT_EQ(check.status, 0);
+        const std::string listed = vexa("tasks " + form(c.name)).output;
+        EXPECT_NE(listed.find(c.event), std::string::npos) << listed;
+    }
 }
 
 TEST_F(ExampleForms, TheExpenseClaimAddsUpByCategory) {
@@ -119,7 +134,7 @@ TEST_F(ExampleForms, TheExpenseClaimAddsUpByCategory) {
     EXPECT_EQ(run.output, "alert\tstop\tCategory\tPick a category from the list.\tok\n"
                           "alert\tstop\tAmount\tAn amount is a number from 0 to 10000.\tok\n"
                           "alert\tstop\tAmount\tAn amount is a number from 0 to 10000.\tok\n");
-    EXPECT_EQ(shown("1", {"A6", "D6", "D17", "G6", "G7", "G8", "C9", "D9"}),
+    EXPECT_EQ(shown("Claim", {"A6", "D6", "D17", "G6", "G7", "G8", "C9", "D9"}),
               "A6=12/1/26 D6=$23.40 D17=$135.90 G6=$123.40 G7=$12.50 G8=$0.00 C9= D9=");
 }
 
@@ -154,6 +169,18 @@ TEST_F(ExampleForms, TheInspectionButtonReportsAndChartsTheResults) {
 TEST_F(ExampleForms, TheInspectionCountsTheAnswers) {
     EXPECT_EQ(fillIn("Inspection", {"B4=Yes", "B5=No", "B6=Yes"}).status, 0);
     EXPECT_EQ(shown("Checklist", {"B14", "B15", "B16"}), "B14=2 B15=1 B16=5");
+}
+
+TEST_F(ExampleForms, TheTimesheetCountsHoursAndQuestionsAnEarlyEnd) {
+    const Outcome run =
+        fillIn("Timesheet", {"B3=12/7/26", "B6=8:30", "C6=17:00", "D6=30", "B7=9:00", "C7=8:00",
+                             "C7=13:15", "B8=25:00", "D8=700"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "msg\tThe end time is not after the start time.\n"
+                          "alert\tstop\tTime\tA time of day, such as 8:30.\tok\n"
+                          "alert\tstop\tBreak\tThe break in minutes, 0 to 600.\tok\n");
+    EXPECT_EQ(shown("Week", {"A6", "A12", "E6", "E7", "E8", "E14"}),
+              "A6=7-Dec A12=13-Dec E6=8.00 E7=4.25 E8= E14=12.25");
 }
 
 } // namespace
