@@ -33,16 +33,23 @@ build: configure
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
-# Until the Tovi window exists, the most useful program is the command-line tool:
+# `make run` opens Tovi on the example forms (build/examples, made from examples/); with ARGS
+# it runs the command-line tool instead:
 #   make run ARGS="eval --set A1=2 '=A1*21'"
-# Only that program is built, and quietly: the build's output is shown only when it fails,
-# so that what `make run` prints is the program's own output.
-ARGS ?= --help
+# Only the programs it runs are built, and quietly: the build's output is shown only when it
+# fails, so that what `make run` prints is the program's own output.
+ifeq ($(strip $(ARGS)),)
+RUN_TARGETS = tovi examples
+RUN_COMMAND = $(abspath $(BUILD_DIR))/src/shell/tovi $(abspath $(BUILD_DIR))/examples
+else
+RUN_TARGETS = vexa
+RUN_COMMAND = $(BUILD_DIR)/src/cli/vexa $(ARGS)
+endif
 run:
 	@tools/install-deps.sh >&2
-	@log=$$(mktemp) && { { $(CONFIGURE) && cmake --build $(BUILD_DIR) -j $(JOBS) --target vexa; } \
+	@log=$$(mktemp) && { { $(CONFIGURE) && cmake --build $(BUILD_DIR) -j $(JOBS) --target $(RUN_TARGETS); } \
 		>"$$log" 2>&1 || { cat "$$log" >&2; rm -f "$$log"; exit 1; }; } && rm -f "$$log"
-	@$(BUILD_DIR)/src/cli/vexa $(ARGS)
+	@$(RUN_COMMAND)
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do $$b; done

@@ -181,6 +181,15 @@ Outcome selectSheet(Editor& editor, Words words) {
     return Outcome::Done;
 }
 
+// Renames the active sheet, as a task's RenameSheet does: not an undo step. A name another
+// sheet has, or an empty one, leaves its error.
+Outcome renameSheet(Editor& editor, Words words) {
+    if (words.size() != 1)
+        return editor.refuse("rename takes the sheet's new name (in quotes when it holds blanks)");
+    editor.book().renameSheet(editor.sheet().index(), utf16FromUtf8(words[0]));
+    return Outcome::Done;
+}
+
 Outcome selectRange(Editor& editor, Words words) {
     if (words.empty() || words.size() > 2)
         return editor.refuse("select takes a RANGE and an optional ACTIVE cell");
@@ -281,7 +290,6 @@ constexpr std::string_view kValidationTypes[] = {"any",  "whole", "decimal", "li
 constexpr std::string_view kValidationOperators[] = {"between", "notbetween", "eq", "ne",
                                                      "gt",      "lt",         "ge", "le"};
 constexpr std::string_view kValidationStyles[] = {"stop", "warning", "info"};
-
 
 // Reads one KEY=VALUE word (or applyall) into the dialog's fields; false for a bad word.
 bool readValidationWord(const std::string& word, editing::ValidationFields& fields,
@@ -494,7 +502,7 @@ Outcome clearCells(Editor& editor, Words words) {
 Outcome print(Editor& editor, Words words) {
     if (words.size() != 1)
         return editor.refuse("print takes one of history, selection, hidden, filter, validation, "
-                             "outline");
+                             "outline, format");
     const std::string& what = words[0];
     if (what == "history")
         printHistory();
@@ -508,6 +516,8 @@ Outcome print(Editor& editor, Words words) {
         printFilter(editor);
     else if (what == "outline")
         printOutline(editor);
+    else if (what == "format")
+        printFormat(editor);
     else
         return editor.refuse("print cannot show " + what);
     return Outcome::Done;
@@ -520,6 +530,7 @@ struct EditCommand {
 
 constexpr EditCommand kEditCommands[] = {
     {"sheet", selectSheet},
+    {"rename", renameSheet},
     {"select", selectRange},
     {"type", typeText},
     {"undo", undoSteps},
@@ -534,6 +545,8 @@ constexpr EditCommand kEditCommands[] = {
     {"delete", deleteCells},
     {"clear", clearCells},
     {"validate", validate},
+    {"format", formatSelection},
+    {"width", setWidth},
 
     {"sort", sortCells},
     {"fill", fillCells},

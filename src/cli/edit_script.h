@@ -122,4 +122,17 @@ Outcome runMenuCommand(Editor& editor, Words words);
 // enabled NUMBER: enabled<TAB>NUMBER<TAB>yes|no, as form mode shows the menu.
 Outcome printEnabled(Editor& editor, Words words);
 
+// ---- formats (edit_format.cpp) ------------------------------------------------------------------
+
+// format WORD...: locked|unlocked, bold|plain, number=NAME|N, align=, fill=COLOUR, border=SIDES,
+// all applied to the selection as one Format Cells step. As in the dialog, each word sets its
+// whole group (bold sets the font style, so italic follows the active cell too); the groups
+// no word names stay as each cell has them.
+Outcome formatSelection(Editor& editor, Words words);
+// width COLS CHARS: Column Width in characters of "0".
+Outcome setWidth(Editor& editor, Words words);
+// format<TAB>REF<TAB>locked|unlocked<TAB>number=...<TAB>bold=...<TAB>align=...<TAB>fill=...
+// <TAB>border=... for each cell of the selection, row by row.
+void printFormat(Editor& editor);
+
 } // namespace vexa::cli

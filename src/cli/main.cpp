@@ -163,14 +163,20 @@ be and recorded as its own undo step. A command that leaves an error prints
 "error<TAB>CODE<TAB>MESSAGE" and the script goes on (status 1); a line that is
 no valid command stops the script (status 2). Words holding blanks are written
 in double quotes, a quote inside doubled; a line starting with # is a comment.
-Commands: sheet N|NAME; select RANGE [ACTIVE]; type REF TEXT; copy; cut;
+Commands: sheet N|NAME; rename NAME (the active sheet); select RANGE [ACTIVE];
+type REF TEXT; copy; cut;
 paste [contents formats validation skip results]; cliptext TEXT;
 insert rows|cols|right|down; delete rows|cols|left|up;
 clear all|contents|formats|validation;
 validate TYPE [op= f1= f2= list= style= alert= blank= dropdown= title= message=
 applyall]; sort; fill; series; autofill; filter; find; findnext; replace; goto;
 group; ungroup; outline; levels; detail; undo [N]; redo [N];
-print history|selection|hidden|filter|validation|outline.
+format [locked|unlocked] [bold|plain] [number=NAME|N] [align=left|center|right]
+[fill=COLOUR] [border=all|none|left,right,top,bottom] formats the selection as
+Format Cells does (NAME: general, integer, fixed, currency0, currency, percent,
+date...; COLOUR as the colour list names it); width COLS CHARS sets the width
+of columns B or B:D in characters;
+print history|selection|hidden|filter|validation|outline|format.
 freeze switches Freeze Titles at the active cell. cmd NUMBER runs a command of
 the main window by its number (41000 and up: the workbook's tasks); one that
 needs a dialog or a window prints "error<TAB>0<TAB>cmd NUMBER (NAME): needs the

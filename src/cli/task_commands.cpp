@@ -4,6 +4,7 @@
 #include "cli.h"
 #include "workbook_files.h"
 
+#include "editing/editing.h"
 #include "engine/eval_session.h"
 #include "formula/cell_entry.h"
 #include "formula/recalc.h"
@@ -382,14 +383,6 @@ std::string placeName(model::Workbook& book, const tasks::CellPlace& place) {
                          formula::columnLetters(place.column) + model::decimalText(place.row + 1));
 }
 
-// The cell becomes the active cell and the whole selection.
-void makeActiveCell(model::SheetView& view, const tasks::CellPlace& place) {
-    view.activeRow = static_cast<std::uint16_t>(place.row);
-    view.activeColumn = static_cast<std::int16_t>(place.column);
-    view.selection =
-        model::RangeRef{view.activeRow, view.activeColumn, view.activeRow, view.activeColumn};
-}
-
 // Runs one trigger; false for a usage problem (already reported).
 bool runTrigger(tasks::TaskSession& session, const Trigger& trigger) {
     model::Workbook& book = session.workbook();
@@ -441,11 +434,11 @@ bool runTrigger(tasks::TaskSession& session, const Trigger& trigger) {
         const auto cell = place(entry.first);
         if (!cell)
             return false;
-        book.activateSheet(cell->sheet);
-        makeActiveCell(book.sheet(cell->sheet).view(), *cell);
-        formula::enterCell(book, cell->sheet, cell->column, cell->row, utf16FromUtf8(entry.second));
-        formula::recalculate(book);
-        tasks::newValueIn(session, *cell);
+        // Typed as the user types: the cell becomes active, and its validation rule may refuse
+        // the text, which then was never entered and starts no new-value task.
+        if (editing::typeIntoCell(book, cell->sheet, cell->column, cell->row,
+                                  utf16FromUtf8(entry.second)))
+            tasks::newValueIn(session, *cell);
         return true;
     }
     }
