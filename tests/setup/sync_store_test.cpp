@@ -1,0 +1,2 @@
+#include "setup/sync_store.h"
+#include <gtest/gtest.h>
