@@ -49,17 +49,19 @@ bool validPart(std::string_view part) {
            part.find('/') == std::string_view::npos && part.find('\0') == std::string_view::npos;
 }
 
-// Appends the parts of a "\"-separated key path; false when one may not be used.
+// Appends the parts of a backslash-separated key path; false when one may not be used.
 bool appendKeyPath(fs::path& folder, std::string_view path) {
-    while (!path.empty()) {
+    if (path.empty())
+        return true;
+    for (;;) {
         const std::size_t cut = path.find('\\');
-        const std::string_view part = path.substr(0, cut);
-        if (!validPart(part))
+        if (!validPart(path.substr(0, cut)))
             return false;
-        folder /= std::string(part);
-        path = cut == std::string_view::npos ? std::string_view() : path.substr(cut + 1);
+        folder /= std::string(path.substr(0, cut));
+        if (cut == std::string_view::npos)
+            return true;
+        path.remove_prefix(cut + 1);
     }
-    return true;
 }
 
 bool validValueName(std::string_view name) {
