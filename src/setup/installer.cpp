@@ -25,6 +25,10 @@ using sync::Result;
 
 enum class Direction { Export, Import };
 
+// The longest program path the application manager's registration may hold, terminator
+// included.
+constexpr std::size_t kPathBufferSize = 260;
+
 // Appends at most `room` bytes of the file; 0 or the error number.
 int appendFile(const QString& path, std::string& bytes, std::size_t room) {
     const int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
@@ -53,7 +57,7 @@ Result appManagerPath(QString& path) {
     Result result = sync::openKey(sync::machineRoot(), kAppManagerKey, Open::Existing, key);
     if (result != 0)
         return result;
-    std::array<char, 260> buffer{};
+    std::array<char, kPathBufferSize> buffer{};
     result = sync::queryText(key, "", buffer);
     sync::closeKey(key);
     if (result == 0)

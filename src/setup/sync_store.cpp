@@ -159,11 +159,15 @@ Result profileNumbers(std::vector<std::uint32_t>& numbers) {
     fs::directory_iterator entries(storeFolder() / "profiles", error);
     if (error)
         return error == std::errc::no_such_file_or_directory ? 0 : error.value();
-    for (const fs::directory_entry& entry : entries) {
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
         std::uint32_t number = 0;
-        if (entry.is_directory(error) && profileNumber(entry.path().filename().string(), number))
+        std::error_code ignored;
+        if (entries->is_directory(ignored) &&
+            profileNumber(entries->path().filename().string(), number))
             numbers.push_back(number);
     }
+    if (error)
+        return error.value();
     std::sort(numbers.begin(), numbers.end());
     return 0;
 }

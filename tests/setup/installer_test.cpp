@@ -1,13 +1,17 @@
 #include "setup/installer.h"
 
+#include "setup/agreement_dialog.h"
 #include "setup/package.h"
 #include "setup_fixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <chrono>
 #include <vector>
@@ -75,6 +79,19 @@ protected:
 TEST_F(InstallerTest, DecliningWritesNothing) {
     const Recorded recorded = install(false);
     EXPECT_EQ(recorded.agreementsShown, 1);
+    EXPECT_TRUE(recorded.warnings.isEmpty());
+    EXPECT_TRUE(recorded.starts.empty());
+    EXPECT_FALSE(fs::exists(config()));
+    EXPECT_FALSE(fs::exists(data()));
+}
+
+TEST_F(InstallerTest, EscInTheDialogWritesNothing) {
+    Recorded recorded;
+    setup::InstallerHost host = hostFor(recorded);
+    host.agree = setup::askAgreement;
+    QTimer::singleShot(0,
+                       [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
+    setup::install(qPath(installerFolder()), host);
     EXPECT_TRUE(recorded.warnings.isEmpty());
     EXPECT_TRUE(recorded.starts.empty());
     EXPECT_FALSE(fs::exists(config()));

@@ -31,8 +31,13 @@ protected:
         setVariable("XDG_DATA_HOME", data());
         ::unsetenv("XDG_CURRENT_DESKTOP");
         setup::sync::failNthCall(0);
+        startFolder_ = std::filesystem::current_path();
     }
-    void TearDown() override { setup::sync::failNthCall(0); }
+    // Some tests start programs from another folder; the next test starts where we began.
+    void TearDown() override {
+        setup::sync::failNthCall(0);
+        std::filesystem::current_path(startFolder_);
+    }
 
     static void setVariable(const char* name, const std::filesystem::path& value) {
         ::setenv(name, value.c_str(), 1);
@@ -56,6 +61,7 @@ protected:
 
 private:
     ScratchFolder scratch_;
+    std::filesystem::path startFolder_;
 };
 
 // A stored text as the store keeps it: with its terminating zero.
