@@ -17,7 +17,7 @@ else
 CMAKE_FLAGS += -DVEXA_WERROR=OFF
 endif
 
-.PHONY: deps configure build test run bench bench-peers fuzz clean
+.PHONY: deps configure build test run install bench bench-peers fuzz clean
 
 deps:
 	@tools/install-deps.sh
@@ -50,6 +50,12 @@ run:
 	@log=$$(mktemp) && { { $(CONFIGURE) && cmake --build $(BUILD_DIR) -j $(JOBS) --target $(RUN_TARGETS); } \
 		>"$$log" 2>&1 || { cat "$$log" >&2; rm -f "$$log"; exit 1; }; } && rm -f "$$log"
 	@$(RUN_COMMAND)
+
+# Installs tovi, vexa, tovi_setup and tovi-appmgr with the installer's files under PREFIX:
+#   make install PREFIX=/opt/tovi
+PREFIX ?= $(HOME)/.local
+install: build
+	@cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do $$b; done
