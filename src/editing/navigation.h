@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace vexa::editing {
 
@@ -56,5 +58,41 @@ std::optional<formula::CellPosition> keyTarget(const model::Sheet& sheet,
 // cell to the target, moving the selection's far corner. False when the key does nothing.
 bool pressKey(model::Sheet& sheet, NavigationKey key, KeyModifiers modifiers,
               const Viewport& viewport);
+
+// Tab in form mode: the next unlocked used cell row by row after the active cell, or with
+// backwards the previous one before it. Cells of the merged area holding the active cell are
+// skipped, and a merged cell is taken only in its area's first row. Forwards the walk starts
+// once more from A1 at the end of the sheet; none when no cell qualifies.
+std::optional<formula::CellPosition> formTabTarget(const model::Sheet& sheet, bool backwards);
+
+// ---- the in-place edit -------------------------------------------------------------------------
+
+// How an edit of a cell starts: a tap, F2, or a printable character typed over the contents.
+enum class EditStart : std::uint8_t { Tap, F2, Typing };
+
+// Whether the cell may be edited so: never a locked cell (form mode), and F2 not on a cell
+// that holds a cell task.
+bool mayStartEdit(const model::Sheet& sheet, int column, int row, EditStart how);
+// The text an edit of the cell starts with: a formula's text, else what the cell shows; empty
+// for a cell whose style hides its formula.
+std::u16string editStartText(const model::Sheet& sheet, int column, int row);
+
+// An edit line's text and its caret.
+struct EditLine {
+    std::u16string text;
+    int caret = 0;
+    friend bool operator==(const EditLine&, const EditLine&) = default;
+};
+
+// AutoSum: a new edit "=SUM()", or "SUM()" inserted at the caret of the open one; the caret
+// between the parentheses.
+EditLine autoSumLine(const std::optional<EditLine>& open);
+
+// Whether a tap on the grid points at a cell for the formula instead of committing it: the
+// text is a formula and the character before the caret is an operator, an opening parenthesis
+// or the list separator.
+bool pointingAllowed(const EditLine& line);
+// The relative A1 text of a pointed cell or range ("B3", "B3:C5").
+std::u16string pointedReference(const model::RangeRef& range);
 
 } // namespace vexa::editing

@@ -69,4 +69,13 @@ bool typeIntoCell(model::Workbook& book, int sheetIndex, int column, int row,
     return recorded;
 }
 
+CommitOutcome commitCellEdit(model::Workbook& book, int sheetIndex, int column, int row,
+                             std::u16string_view startText, std::u16string_view text) {
+    const bool ruled = book.sheet(sheetIndex).validations().ruleAt(column, row) >= 0;
+    if (text == startText && !ruled)
+        return CommitOutcome::Unchanged;
+    return typeIntoCell(book, sheetIndex, column, row, text) ? CommitOutcome::Stored
+                                                             : CommitOutcome::Refused;
+}
+
 } // namespace vexa::editing
