@@ -257,15 +257,4 @@ void fitColumnWidth(model::Sheet& sheet, int column);
 // the cell's new style wraps text, both programs refit the row heights.
 bool typeIntoCell(model::Workbook& book, int sheet, int column, int row, std::u16string_view text);
 
-enum class CommitOutcome : std::uint8_t {
-    Unchanged, // the text is the one the edit started with: nothing stored, nothing recorded
-    Stored,    // typed into the cell as one undo step; the "New value in" event is due
-    Refused,   // not stored (a validation rule refused, or the text did not compile): the
-               // edit stays open
-};
-// Commits an in-place edit of a cell. Tapping through a cell changes nothing unless its text
-// was changed, or a validation rule covers the cell (its rule sees every commit).
-CommitOutcome commitCellEdit(model::Workbook& book, int sheet, int column, int row,
-                             std::u16string_view startText, std::u16string_view text);
-
 } // namespace vexa::editing

@@ -224,6 +224,25 @@ bool pressKey(model::Sheet& sheet, NavigationKey key, KeyModifiers modifiers,
     return true;
 }
 
+// ---- Enter ----------------------------------------------------------------------------------
+
+MoveAfterEnter& moveAfterEnter() {
+    static MoveAfterEnter setting = MoveAfterEnter::Down;
+    return setting;
+}
+
+bool moveAfterEnterStep(model::Sheet& sheet) {
+    switch (moveAfterEnter()) {
+    case MoveAfterEnter::Right:
+        return pressKey(sheet, NavigationKey::Right, {}, Viewport{});
+    case MoveAfterEnter::Down:
+        return pressKey(sheet, NavigationKey::Down, {}, Viewport{});
+    case MoveAfterEnter::None:
+        break;
+    }
+    return false;
+}
+
 // ---- Tab in form mode ------------------------------------------------------------------------
 namespace {
 

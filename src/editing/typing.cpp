@@ -1,4 +1,5 @@
 #include "editing.h"
+#include "navigation.h"
 
 #include "validation.h"
 
