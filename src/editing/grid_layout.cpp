@@ -54,11 +54,9 @@ int rowPixels(const model::Sheet& sheet, int row) {
 
 void GridLayout::rebuild(const model::Sheet& sheet, const GridMetrics& metrics) {
     metrics_ = metrics;
-    columnEdges_.assign(model::kColumnCount + 1, 0);
     for (int column = 0; column < model::kColumnCount; ++column)
         columnEdges_[column + 1] =
             columnEdges_[column] + columnPixels(sheet, column, metrics.digitPixels);
-    rowEdges_.assign(model::kRowCount + 1, 0);
     patchRows(sheet, 0);
     setView(sheet.view());
 }

@@ -76,8 +76,10 @@ public:
     int lastFrozenRow() const { return view_.lastFrozenRow; }
 
 private:
-    std::vector<int> columnEdges_; // left edge of every column counted from column A; one more
-    std::vector<int> rowEdges_;    // top edge of every row counted from row 1; one more
+    // The left edge of every column counted from column A, and one more; the same for rows.
+    // Until the first rebuild every size is 0.
+    std::vector<int> columnEdges_ = std::vector<int>(model::kColumnCount + 1);
+    std::vector<int> rowEdges_ = std::vector<int>(model::kRowCount + 1);
     model::SheetView view_;
     GridMetrics metrics_;
 };

@@ -76,6 +76,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab and Shift+Tab walk the form's cells instead of moving the focus.
+    bool focusNextPrevChild(bool) override { return false; }
 
 private:
     // What a press landed on.
