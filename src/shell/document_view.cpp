@@ -156,6 +156,8 @@ void DocumentView::cancelEdit() {
 }
 
 bool DocumentView::handleCommand(int number) {
+    if (!model::currentWorkbook())
+        return false;
     const model::SheetView& view = model::currentWorkbook()->activeSheet()->view();
     const bool editable =
         editing::mayStartEdit(*model::currentWorkbook()->activeSheet(), view.activeColumn,

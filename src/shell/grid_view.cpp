@@ -162,6 +162,8 @@ editing::GridMetrics GridView::metrics() const {
 // ---- the view --------------------------------------------------------------------------------
 
 void GridView::showSheet() {
+    if (!model::currentWorkbook())
+        return;
     layout_.rebuild(sheet(), metrics());
     syncScrollBars();
     placeEditor();
@@ -187,7 +189,7 @@ void GridView::syncScrollBars() {
 }
 
 void GridView::scrollTo(int leftColumn, int topRow) {
-    if (syncing_)
+    if (syncing_ || !model::currentWorkbook())
         return;
     model::SheetView& view = sheet().view();
     view.leftColumn = static_cast<std::int16_t>(std::clamp(leftColumn, 0, model::kLastColumn));
@@ -270,6 +272,8 @@ GridView::Region GridView::regionAt(const QPoint& position) const {
 
 void GridView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
+    if (!model::currentWorkbook())
+        return;
     syncScrollBars();
     placeEditor();
 }
@@ -467,9 +471,6 @@ void GridView::paintRowText(QPainter& painter, int row, int firstColumn, int las
         }
         const int vertical = model::verticalAlignment(style);
         flags |= vertical == 0 ? Qt::AlignTop : vertical == 1 ? Qt::AlignVCenter : Qt::AlignBottom;
-        if (span.first != span.last && shown.view().gridlinesShown) {
-            painter.fillRect(rect.adjusted(0, 0, 0, -1), QColor(Qt::white));
-        }
         painter.setFont(font);
         painter.setPen(textColour(book, fontRecord.colour));
         painter.drawText(rect, flags, text);
@@ -541,9 +542,7 @@ void GridView::paintSelection(QPainter& painter) const {
     }
     if (press_.pointing) {
         painter.setPen(QPen(kPointingColour, 2, Qt::DashLine));
-        const CellPosition anchor = press_.cell;
-        const auto to = cellAt(mapFromGlobal(QCursor::pos()));
-        painter.drawRect(rectOf(rangeOf(anchor, to.value_or(anchor))).adjusted(1, 1, -1, -1));
+        painter.drawRect(rectOf(rangeOf(press_.cell, press_.pointedTo)).adjusted(1, 1, -1, -1));
     }
     painter.restore();
 }
@@ -799,19 +798,28 @@ void GridView::pressCells(QMouseEvent* event, CellPosition cell) {
         hold();
         return;
     }
-    if ((event->modifiers() & Qt::ShiftModifier) != 0) {
+    const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
+    // A hold keeps the selection it lands in; a tap or a drag there selects anew.
+    press_.selectLater = !right && !shift && contains(view.selection, cell) &&
+                         !(view.selection.firstRow == view.selection.lastRow &&
+                           view.selection.firstColumn == view.selection.lastColumn);
+    if (shift)
         selectRange(CellPosition{view.activeColumn, view.activeRow}, cell);
-    } else {
-        view.activeColumn = static_cast<std::int16_t>(cell.column);
-        view.activeRow = static_cast<std::uint16_t>(cell.row);
-        view.selection = rangeOf(cell, cell);
-    }
-    viewport()->update();
-    emit activeCellChanged();
+    else if (!press_.selectLater)
+        selectCell(cell);
     if (right)
         hold();
     else
         holdTimer_.start();
+}
+
+void GridView::selectCell(CellPosition cell) {
+    model::SheetView& view = sheet().view();
+    view.activeColumn = static_cast<std::int16_t>(cell.column);
+    view.activeRow = static_cast<std::uint16_t>(cell.row);
+    view.selection = sheet().expandToMerged(rangeOf(cell, cell));
+    viewport()->update();
+    emit activeCellChanged();
 }
 
 void GridView::pressTitles(QMouseEvent* event, Region region) {
@@ -865,8 +873,13 @@ void GridView::mouseMoveEvent(QMouseEvent* event) {
         press_.moved = true;
         holdTimer_.stop();
     }
-    if (press_.moved)
-        extendPress(position);
+    if (!press_.moved)
+        return;
+    if (press_.selectLater) {
+        press_.selectLater = false;
+        selectCell(press_.cell);
+    }
+    extendPress(position);
 }
 
 // A drag extends the selection (or the pointed range) from where it started.
@@ -905,9 +918,12 @@ void GridView::mouseReleaseEvent(QMouseEvent* event) {
         viewport()->update();
         return;
     }
-    if (press.region == Region::Cells && event->button() == Qt::LeftButton && !press.moved &&
-        !press.held)
-        tap(press.cell, press.position);
+    if (press.region != Region::Cells || event->button() != Qt::LeftButton || press.moved ||
+        press.held)
+        return;
+    if (press.selectLater)
+        selectCell(press.cell);
+    tap(press.cell, press.position);
 }
 
 bool GridView::iconHit(CellPosition cell, const QPoint& position) const {
@@ -988,6 +1004,7 @@ void GridView::point(CellPosition anchor, CellPosition to) {
     const QString reference = qtText(editing::pointedReference(rangeOf(anchor, to)));
     text.replace(press_.pointedAt, press_.pointedLength, reference);
     press_.pointedLength = static_cast<int>(reference.size());
+    press_.pointedTo = to;
     editor_->setText(text);
     editor_->setCursorPosition(press_.pointedAt + press_.pointedLength);
     emit editTextEdited(text);

@@ -89,6 +89,8 @@ private:
         bool moved = false;
         bool held = false;
         bool pointing = false;
+        bool selectLater = false; // pressed inside a selection that a hold would keep
+        formula::CellPosition pointedTo;
         int pointedAt = 0; // where the pointed reference starts in the edit text
         int pointedLength = 0;
     };
@@ -123,6 +125,7 @@ private:
     void tap(formula::CellPosition cell, const QPoint& position);
     void hold();
     void showContextMenu(engine::Menus menu, const QPoint& position);
+    void selectCell(formula::CellPosition cell);
     void selectRange(formula::CellPosition anchor, formula::CellPosition to);
     void extendPress(const QPoint& position);
     void beginPointing(formula::CellPosition cell);

@@ -181,6 +181,28 @@ TEST_F(DocumentViewTest, AHoldShowsTheCellMenuUnlessAHoldTaskRuns) {
     EXPECT_FALSE(grid().editOpen());
 }
 
+TEST_F(DocumentViewTest, TitleTapsSelectWholeLinesAndAHoldThereShowsTheirMenu) {
+    sheet().view().titlesShown = true;
+    view->showWorkbook();
+    const QRect c3 = grid().cellRect(2, 2);
+    QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, QPoint(c3.center().x(), 2));
+    EXPECT_EQ(sheet().view().selection, range("C1", "C65536"));
+    QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, QPoint(2, c3.center().y()));
+    EXPECT_EQ(sheet().view().selection, range("A3", "IV3"));
+    QStringList items;
+    QTimer::singleShot(200, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : menu->actions())
+                items << action->text();
+            menu->close();
+        }
+    });
+    QTest::mouseClick(grid().viewport(), Qt::RightButton, {}, QPoint(c3.center().x(), 2));
+    EXPECT_TRUE(items.contains(QStringLiteral("Column Width...")));
+    EXPECT_FALSE(items.contains(QStringLiteral("Row Height...")));
+    EXPECT_EQ(sheet().view().selection, range("C1", "C65536"));
+}
+
 // Tapping through a cell whose formula is hidden, or whose format shows its value otherwise
 // than typed, must not change it, mark the workbook modified or run its "New value in" task.
 TEST_F(DocumentViewTest, TappingThroughACellChangesNothing) {
