@@ -1,6 +1,9 @@
 // The grid on the large shared form (form60k.xls): opening it and painting the first screen,
 // scrolling to row 60,000 and painting, and typing into the cell 30,000 running totals follow
 // and painting. Qt paints offscreen; the benchmarks skip themselves without the shared files.
+// The editing layer's code builder has a member named like Qt's emit keyword, so its headers
+// come before any Qt header.
+#include "editing/format_commands.h"
 #include "form60k.h"
 
 #include "shell/grid_view.h"
@@ -51,13 +54,22 @@ BENCHMARK(BM_ScrollToRow60000AndPaint)->Unit(benchmark::kMillisecond);
 void BM_TypeBeforeRunningTotalsAndPaint(benchmark::State& state) {
     if (!form60kSelecting(state, model::RangeRef{kRunningTotalsRow, 1, kRunningTotalsRow, 1}))
         return;
+    // The form's cells are locked, as Excel leaves them; this one is opened for typing.
+    model::Workbook& book = *model::currentWorkbook();
+    editing::CellFormat format = editing::cellFormatOf(book, 0);
+    model::setLocked(format.style, false);
+    format.groups.set(static_cast<std::size_t>(editing::FormatGroup::Protection));
+    editing::formatCells(book, format);
     grid().showSheet();
     int typed = 0;
     for (auto _ : state) {
-        model::SheetView& view = model::currentWorkbook()->activeSheet()->view();
+        model::SheetView& view = book.activeSheet()->view();
         view.activeRow = kRunningTotalsRow;
         view.activeColumn = 1;
-        grid().startEdit(editing::EditStart::Typing, QString::number(++typed % 1000));
+        if (!grid().startEdit(editing::EditStart::Typing, QString::number(++typed % 1000 + 1))) {
+            state.SkipWithError("the cell refused the edit");
+            return;
+        }
         grid().commitEdit(shell::GridView::CommitKey::Tap);
         paint(grid());
     }

@@ -262,6 +262,19 @@ TEST_F(CellEditRules, AnUnchangedCommitStoresNothingUnlessARuleCoversTheCell) {
     EXPECT_EQ(commitCellEdit(*book, 0, 1, 1, u"8", u"8"), CommitOutcome::Stored);
 }
 
+// A commit evaluates the formulas its cell reaches, not the whole workbook: a formula that
+// does not read the cell keeps even a cached result that a full pass would change.
+TEST_F(CellEditRules, ACommitEvaluatesOnlyTheFormulasItsCellReaches) {
+    type("A1", "1");
+    type("B1", "=A1+1");
+    type("C1", "=5");
+    type("A1", "2");
+    sheet().formulaAt(2, 0)->result = model::CellValue::number(99);
+    EXPECT_EQ(commitCellEdit(*book, 0, 0, 0, u"2", u"3"), CommitOutcome::Stored);
+    EXPECT_EQ(computed("B1"), "4");
+    EXPECT_EQ(computed("C1"), "99");
+}
+
 TEST_F(CellEditRules, AutoSumStartsOrInsertsWithTheCaretInsideTheParentheses) {
     EXPECT_EQ(autoSumLine(std::nullopt), (EditLine{u"=SUM()", 5}));
     EXPECT_EQ(autoSumLine(EditLine{u"=1+", 3}), (EditLine{u"=1+SUM()", 7}));
