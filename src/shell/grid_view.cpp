@@ -382,9 +382,22 @@ void GridView::paintRowText(QPainter& painter, int row, int firstColumn, int las
     const model::Sheet& shown = sheet();
     const model::Workbook& book = shown.workbook();
     const int zoom = shown.zoom();
-    for (int column = shown.nextNonBlank(row, firstColumn - 1); column <= lastColumn;
-         column = shown.nextNonBlank(row, column)) {
-        const QRect cell = cellRect(column, row);
+    // Columns lie side by side within a band, so a text from beyond its edges is placed from
+    // the band's first column.
+    const QRect anchor = cellRect(firstColumn, row);
+    const auto bandRect = [&](int column) {
+        const int x = column < firstColumn
+                          ? anchor.left() - layout_.columnsWidth(column, firstColumn - 1)
+                          : anchor.left() + layout_.columnsWidth(firstColumn, column - 1);
+        return QRect(x, anchor.top(), layout_.columnWidth(column), anchor.height());
+    };
+    // The nearest texts outside the band may flow into it.
+    const int before = shown.previousNonBlank(row, firstColumn);
+    const int after = shown.nextNonBlank(row, lastColumn);
+    const int end = after < model::kColumnCount ? after : lastColumn;
+    for (int column = before >= 0 ? before : shown.nextNonBlank(row, firstColumn - 1);
+         column <= end; column = shown.nextNonBlank(row, column)) {
+        const QRect cell = bandRect(column);
         if (cell.width() == 0)
             continue;
         model::CellValue value;
@@ -437,14 +450,13 @@ void GridView::paintRowText(QPainter& painter, int row, int firstColumn, int las
             span = editing::textFlow(shown, layout_, column, row, placement,
                                      metrics.horizontalAdvance(text));
         }
+        if (span.last < firstColumn || span.first > lastColumn)
+            continue;
         if (span.first != span.last) {
-            const QRect first = cellRect(span.first, row);
-            const QRect last = cellRect(span.last, row);
-            if (!first.isNull())
-                area.setLeft(first.left());
-            if (!last.isNull())
-                area.setRight(last.right());
-            for (int covers = span.first; covers < span.last; ++covers)
+            area.setLeft(bandRect(span.first).left());
+            area.setRight(bandRect(span.last).right());
+            for (int covers = std::max(span.first, firstColumn);
+                 covers < std::min(span.last, lastColumn + 1); ++covers)
                 covered[static_cast<std::size_t>(covers)] = 1;
         }
         const editing::PixelRect textArea = editing::textRectangle(

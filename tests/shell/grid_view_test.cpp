@@ -80,6 +80,28 @@ TEST_F(GridViewTest, FrozenTitlesStayWhileTheSheetScrolls) {
     EXPECT_FALSE(grid.cellAt(QPoint(1, 1)));
 }
 
+// Ink in the cell's rectangle of a fresh picture of the grid.
+bool inked(GridView& grid, int column, int row) {
+    const QImage shot = grid.viewport()->grab().toImage();
+    const QRect cell = grid.cellRect(column, row).adjusted(3, 2, -3, -2);
+    for (int x = cell.left(); x <= cell.right(); ++x) {
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            if (qGray(shot.pixel(x, y)) < 100)
+                return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(GridViewTest, ATextFlowsIntoViewFromAColumnScrolledAway) {
+    put(0, 0, u"A heading long enough to cover three columns at least");
+    grid.showSheet();
+    ASSERT_TRUE(inked(grid, 1, 0));
+    grid.horizontalScrollBar()->setValue(1);
+    EXPECT_TRUE(inked(grid, 1, 0));
+    EXPECT_FALSE(inked(grid, 1, 1));
+}
+
 TEST_F(GridViewTest, PageDownMovesByTheRowsTheWindowShows) {
     const int rowHeight = grid.cellRect(0, 0).height();
     const int chrome = grid.height() - grid.viewport()->height();
