@@ -2,6 +2,9 @@
 
 #include "editing.h"
 
+#include "display/display.h"
+#include "formula/printer.h"
+
 #include <algorithm>
 
 namespace vexa::editing {
@@ -219,6 +222,144 @@ bool pressKey(model::Sheet& sheet, NavigationKey key, KeyModifiers modifiers,
         view.selection = sheet.expandToMerged(spanned(*target, *target));
     }
     return true;
+}
+
+// ---- Enter ----------------------------------------------------------------------------------
+
+MoveAfterEnter& moveAfterEnter() {
+    static MoveAfterEnter setting = MoveAfterEnter::Down;
+    return setting;
+}
+
+bool moveAfterEnterStep(model::Sheet& sheet) {
+    switch (moveAfterEnter()) {
+    case MoveAfterEnter::Right:
+        return pressKey(sheet, NavigationKey::Right, {}, Viewport{});
+    case MoveAfterEnter::Down:
+        return pressKey(sheet, NavigationKey::Down, {}, Viewport{});
+    case MoveAfterEnter::None:
+        break;
+    }
+    return false;
+}
+
+// ---- Tab in form mode ------------------------------------------------------------------------
+namespace {
+
+bool lockedCell(const model::Sheet& sheet, int column, int row) {
+    return model::isLocked(sheet.workbook().style(sheet.displayStyle(column, row)));
+}
+
+// Whether the walk stops at the cell: unlocked, outside the active cell's merged area, and in
+// the first row of its own merged area.
+bool tabStop(const model::Sheet& sheet, int column, int row,
+             const std::optional<model::RangeRef>& activeArea) {
+    if (lockedCell(sheet, column, row))
+        return false;
+    const auto inside = [&](const model::RangeRef& area) {
+        return row >= area.firstRow && row <= area.lastRow && column >= area.firstColumn &&
+               column <= area.lastColumn;
+    };
+    if (activeArea && inside(*activeArea))
+        return false;
+    model::RangeRef area;
+    return sheet.mergedRangeAt(column, row, &area) < 0 || row == area.firstRow;
+}
+
+// The first stop after (column, row) in row order; none at the end of the sheet.
+std::optional<CellPosition> nextStop(const model::Sheet& sheet, int column, int row,
+                                     const std::optional<model::RangeRef>& activeArea) {
+    for (int r = row; r < model::kRowCount; r = sheet.nextRow(r), column = -1) {
+        for (int c = sheet.nextUsed(r, column); c < model::kColumnCount; c = sheet.nextUsed(r, c)) {
+            if (tabStop(sheet, c, r, activeArea))
+                return CellPosition{c, r};
+        }
+    }
+    return std::nullopt;
+}
+
+// The first stop before (column, row) in reverse row order.
+std::optional<CellPosition> previousStop(const model::Sheet& sheet, int column, int row,
+                                         const std::optional<model::RangeRef>& activeArea) {
+    for (int r = row; r >= 0; r = sheet.previousRow(r), column = model::kColumnCount) {
+        for (int c = sheet.previousUsed(r, column); c >= 0; c = sheet.previousUsed(r, c)) {
+            if (tabStop(sheet, c, r, activeArea))
+                return CellPosition{c, r};
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<CellPosition> formTabTarget(const model::Sheet& sheet, bool backwards) {
+    const model::SheetView& view = sheet.view();
+    std::optional<model::RangeRef> activeArea;
+    if (model::RangeRef area; sheet.mergedRangeAt(view.activeColumn, view.activeRow, &area) >= 0)
+        activeArea = area;
+    if (backwards)
+        return previousStop(sheet, view.activeColumn, view.activeRow, activeArea);
+    if (auto found = nextStop(sheet, view.activeColumn, view.activeRow, activeArea))
+        return found;
+    return nextStop(sheet, -1, 0, activeArea);
+}
+
+// ---- the in-place edit -------------------------------------------------------------------------
+
+bool mayStartEdit(const model::Sheet& sheet, int column, int row, EditStart how) {
+    if (lockedCell(sheet, column, row))
+        return false;
+    const model::CellValue value = sheet.readCell(column, row).value;
+    if (how != EditStart::F2 || value.kind != model::ValueKind::Text)
+        return true;
+    return model::stringPool().text(value.asInteger()).find(model::kCellTaskMarker) ==
+           std::u16string_view::npos;
+}
+
+std::u16string editStartText(const model::Sheet& sheet, int column, int row) {
+    if (model::isFormulaHidden(sheet.workbook().style(sheet.displayStyle(column, row))))
+        return {};
+    if (const model::Formula* formula = sheet.formulaAt(column, row)) {
+        return formula::printFormula(model::formulaPool().code(formula->code), formula->origin(),
+                                     sheet.workbook())
+            .value_or(std::u16string{});
+    }
+    std::u16string text;
+    sheet.textAt(column, row, text);
+    return text;
+}
+
+EditLine autoSumLine(const std::optional<EditLine>& open) {
+    constexpr std::u16string_view kSum = u"SUM()";
+    if (!open)
+        return EditLine{u"=" + std::u16string{kSum}, static_cast<int>(kSum.size())};
+    EditLine line = *open;
+    const auto caret = static_cast<std::size_t>(std::clamp<int>(line.caret, 0, line.text.size()));
+    line.text.insert(caret, kSum);
+    line.caret = static_cast<int>(caret + kSum.size()) - 1;
+    return line;
+}
+
+bool pointingAllowed(const EditLine& line) {
+    if (line.text.empty() || line.text.front() != u'=' || line.caret < 1 ||
+        line.caret > static_cast<int>(line.text.size()))
+        return false;
+    const char16_t before = line.text[static_cast<std::size_t>(line.caret - 1)];
+    return std::u16string_view{u"&(*+-/<=>"}.find(before) != std::u16string_view::npos ||
+           before == display::localeSettings().listSeparator;
+}
+
+std::u16string pointedReference(const model::RangeRef& range) {
+    const auto cellName = [](int column, int row) {
+        std::u16string name = formula::columnLetters(column);
+        for (const char digit : std::to_string(row + 1))
+            name += static_cast<char16_t>(digit);
+        return name;
+    };
+    std::u16string text = cellName(range.firstColumn, range.firstRow);
+    if (range.firstColumn != range.lastColumn || range.firstRow != range.lastRow)
+        text += u":" + cellName(range.lastColumn, range.lastRow);
+    return text;
 }
 
 } // namespace vexa::editing

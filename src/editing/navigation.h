@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace vexa::editing {
 
@@ -56,5 +58,60 @@ std::optional<formula::CellPosition> keyTarget(const model::Sheet& sheet,
 // cell to the target, moving the selection's far corner. False when the key does nothing.
 bool pressKey(model::Sheet& sheet, NavigationKey key, KeyModifiers modifiers,
               const Viewport& viewport);
+
+// The application's move after Enter (the Options dialog edits it): Down from the start.
+enum class MoveAfterEnter : std::uint8_t { None, Right, Down };
+MoveAfterEnter& moveAfterEnter();
+// Moves the active cell one cell by the setting; false when the setting is None or the move
+// does nothing.
+bool moveAfterEnterStep(model::Sheet& sheet);
+
+// Tab in form mode: the next unlocked used cell row by row after the active cell, or with
+// backwards the previous one before it. Cells of the merged area holding the active cell are
+// skipped, and a merged cell is taken only in its area's first row. Forwards the walk starts
+// once more from A1 at the end of the sheet; none when no cell qualifies.
+std::optional<formula::CellPosition> formTabTarget(const model::Sheet& sheet, bool backwards);
+
+// ---- the in-place edit -------------------------------------------------------------------------
+
+// How an edit of a cell starts: a tap, F2, or a printable character typed over the contents.
+enum class EditStart : std::uint8_t { Tap, F2, Typing };
+
+// Whether the cell may be edited so: never a locked cell (form mode), and F2 not on a cell
+// that holds a cell task.
+bool mayStartEdit(const model::Sheet& sheet, int column, int row, EditStart how);
+// The text an edit of the cell starts with: a formula's text, else what the cell shows; empty
+// for a cell whose style hides its formula.
+std::u16string editStartText(const model::Sheet& sheet, int column, int row);
+
+enum class CommitOutcome : std::uint8_t {
+    Unchanged, // the text is the one the edit started with: nothing stored, nothing recorded
+    Stored,    // typed into the cell as one undo step; the "New value in" event is due
+    Refused,   // not stored (a validation rule refused, or the text did not compile): the
+               // edit stays open
+};
+// Commits an in-place edit of a cell as typing does (one undo step "Typing in B2"). Tapping through
+// a cell changes nothing unless its text was changed, or a validation rule covers the cell (its
+// rule sees every commit).
+CommitOutcome commitCellEdit(model::Workbook& book, int sheet, int column, int row,
+                             std::u16string_view startText, std::u16string_view text);
+
+// An edit line's text and its caret.
+struct EditLine {
+    std::u16string text;
+    int caret = 0;
+    friend bool operator==(const EditLine&, const EditLine&) = default;
+};
+
+// AutoSum: a new edit "=SUM()", or "SUM()" inserted at the caret of the open one; the caret
+// between the parentheses.
+EditLine autoSumLine(const std::optional<EditLine>& open);
+
+// Whether a tap on the grid points at a cell for the formula instead of committing it: the
+// text is a formula and the character before the caret is an operator, an opening parenthesis
+// or the list separator.
+bool pointingAllowed(const EditLine& line);
+// The relative A1 text of a pointed cell or range ("B3", "B3:C5").
+std::u16string pointedReference(const model::RangeRef& range);
 
 } // namespace vexa::editing

@@ -1,4 +1,5 @@
 #include "editing.h"
+#include "navigation.h"
 
 #include "validation.h"
 
@@ -67,6 +68,15 @@ bool typeIntoCell(model::Workbook& book, int sheetIndex, int column, int row,
     history().registerStep(book, std::move(redo), std::move(undo), typingStepName(column, row),
                            true);
     return recorded;
+}
+
+CommitOutcome commitCellEdit(model::Workbook& book, int sheetIndex, int column, int row,
+                             std::u16string_view startText, std::u16string_view text) {
+    const bool ruled = book.sheet(sheetIndex).validations().ruleAt(column, row) >= 0;
+    if (text == startText && !ruled)
+        return CommitOutcome::Unchanged;
+    return typeIntoCell(book, sheetIndex, column, row, text) ? CommitOutcome::Stored
+                                                             : CommitOutcome::Refused;
 }
 
 } // namespace vexa::editing

@@ -122,14 +122,12 @@ void clearSelection(Evaluator& e) {
     }
 }
 
-// 228. Inside a bulk change (Replace All, a paste) the workbook is recalculated once, when
-// the outermost deferring scope ends.
+// 228. Only the formulas the step's writes reach are evaluated (the recalculation falls back
+// to a full one after a structural change), so that typing into a cell that 30,000 formulas
+// follow does not evaluate the other 200,000. Inside a bulk change (Replace All, a paste) the
+// workbook is recalculated once, when the outermost deferring scope ends.
 void recalculate(Evaluator& e) {
-    model::RecalcChain& chain = e.workbook().chain();
-    if (chain.deferDepth > 0)
-        chain.deferredRecalculation = true;
-    else
-        formula::recalculate(e.workbook());
+    formula::recalculateAfterChange(e.workbook());
 }
 
 // 236: first column, last column, first row, last row.

@@ -1,28 +1,215 @@
+// The editing layer's code builder has a member named like Qt's emit keyword, so its header
+// comes before any Qt header.
+#include "editing/editing.h"
+
 #include "shell/document_view.h"
 
-namespace vexa::shell {
+#include "shell/edit_bar.h"
+#include "shell/grid_view.h"
+#include "shell/qt_font_metrics.h"
 
-DocumentView::DocumentView(platform::Host& host, QWidget* parent) : QWidget(parent) {
-    static_cast<void>(host);
+#include "editing/navigation.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include <vector>
+
+namespace vexa::shell {
+namespace {
+
+constexpr int kAutoSum = 904;
+constexpr int kCut = 40008;
+constexpr int kCopy = 40009;
+constexpr int kPaste = 40010;
+
+QString qtText(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The engine's redraw notice repaints every document page there is.
+std::vector<QPointer<DocumentView>>& liveViews() {
+    static std::vector<QPointer<DocumentView>> views;
+    return views;
+}
+
+void redrawViews() {
+    for (const QPointer<DocumentView>& view : liveViews()) {
+        if (view)
+            view->refresh();
+    }
+}
+
+} // namespace
+
+DocumentView::DocumentView(platform::Host& host, QWidget* parent)
+    : QWidget(parent), editBar_(new EditBar(this)), grid_(new GridView(host, this)),
+      tabs_(new QTabBar(this)) {
+    installQtFontMetrics();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(editBar_);
+    layout->addWidget(grid_, 1);
+    layout->addWidget(tabs_);
+    tabs_->setShape(QTabBar::RoundedSouth);
+    tabs_->setExpanding(false);
+    connect(tabs_, &QTabBar::currentChanged, this, &DocumentView::chooseSheet);
+    connect(editBar_, &EditBar::buttonPressed, this, &DocumentView::handleCommand);
+    connect(editBar_->line(), &QLineEdit::textEdited, this, &DocumentView::editLineEdited);
+    connect(grid_, &GridView::editTextEdited, editBar_->line(), &QLineEdit::setText);
+    connect(grid_, &GridView::activeCellChanged, this, &DocumentView::showActiveCell);
+    connect(grid_, &GridView::commandRequested, this, &DocumentView::commandRequested);
+    connect(grid_, &GridView::workbookChanged, this, &DocumentView::workbookChanged);
+    std::erase_if(liveViews(), [](const QPointer<DocumentView>& view) { return view.isNull(); });
+    liveViews().emplace_back(this);
+    editing::setRedrawHook(&redrawViews);
+    if (model::currentWorkbook())
+        showWorkbook();
 }
 
 DocumentView::~DocumentView() = default;
 
-void DocumentView::showWorkbook() { update(); }
+void DocumentView::showWorkbook() {
+    grid_->cancelEdit();
+    buildTabs();
+    grid_->showSheet();
+    showActiveCell();
+}
 
-void DocumentView::refresh() { update(); }
+void DocumentView::refresh() {
+    if (!model::currentWorkbook())
+        return;
+    if (tabs_->count() != model::currentWorkbook()->sheetCount())
+        buildTabs();
+    grid_->refresh();
+    showActiveCell();
+}
 
-void DocumentView::setTasksEnabled(bool enabled) { static_cast<void>(enabled); }
+void DocumentView::buildTabs() {
+    const model::Workbook& book = *model::currentWorkbook();
+    buildingTabs_ = true;
+    while (tabs_->count() > 0)
+        tabs_->removeTab(0);
+    for (int sheet = 0; sheet < book.sheetCount(); ++sheet) {
+        const int tab = tabs_->addTab(qtText(book.sheet(sheet).name()));
+        tabs_->setTabVisible(tab,
+                             book.sheet(sheet).visibility() == model::SheetVisibility::Visible);
+    }
+    tabs_->setCurrentIndex(book.activeSheet()->index());
+    buildingTabs_ = false;
+}
 
-engine::CellEdit DocumentView::cellEdit() const { return {}; }
+void DocumentView::chooseSheet(int tab) {
+    model::Workbook* book = model::currentWorkbook();
+    if (buildingTabs_ || !book || tab < 0 || tab == book->activeSheet()->index())
+        return;
+    if (!grid_->commitEdit(GridView::CommitKey::Tap)) {
+        buildingTabs_ = true;
+        tabs_->setCurrentIndex(book->activeSheet()->index());
+        buildingTabs_ = false;
+        return;
+    }
+    book->activateSheet(tab);
+    grid_->showSheet();
+    showActiveCell();
+}
 
-bool DocumentView::commitEdit() { return true; }
+void DocumentView::showActiveCell() {
+    if (!grid_->editOpen())
+        editBar_->line()->setText(grid_->activeCellText());
+}
 
-void DocumentView::cancelEdit() {}
+// Typing into the edit line edits the active cell; on a cell that may not be edited the line
+// goes back to what the cell holds.
+void DocumentView::editLineEdited(const QString& text) {
+    if (!grid_->editOpen() && !grid_->startEdit(editing::EditStart::Typing, text)) {
+        showActiveCell();
+        return;
+    }
+    const int caret = editBar_->line()->cursorPosition();
+    grid_->setEditLine(
+        editing::EditLine{std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
+                                         static_cast<std::size_t>(text.size())),
+                          caret});
+    editBar_->line()->setFocus();
+}
+
+void DocumentView::setTasksEnabled(bool enabled) {
+    grid_->setTasksEnabled(enabled);
+}
+
+engine::CellEdit DocumentView::cellEdit() const {
+    return engine::CellEdit{grid_->editOpen(),
+                            grid_->editOpen() && grid_->editor()->isUndoAvailable()};
+}
+
+bool DocumentView::commitEdit() {
+    return grid_->commitEdit(GridView::CommitKey::Tap);
+}
+
+void DocumentView::cancelEdit() {
+    grid_->cancelEdit();
+    showActiveCell();
+}
 
 bool DocumentView::handleCommand(int number) {
-    static_cast<void>(number);
-    return false;
+    if (!model::currentWorkbook())
+        return false;
+    const model::SheetView& view = model::currentWorkbook()->activeSheet()->view();
+    const bool editable =
+        editing::mayStartEdit(*model::currentWorkbook()->activeSheet(), view.activeColumn,
+                              view.activeRow, editing::EditStart::Tap);
+    switch (number) {
+    case EditBar::kAccept:
+        grid_->commitEdit(GridView::CommitKey::Enter);
+        return true;
+    case EditBar::kCancel:
+        cancelEdit();
+        return true;
+    case EditBar::kInsertFunction:
+        if (editable)
+            emit insertFunctionRequested();
+        return true;
+    case EditBar::kQuickEntry:
+        emit quickEntryRequested();
+        return true;
+    case kAutoSum:
+        if (grid_->editOpen())
+            grid_->setEditLine(editing::autoSumLine(grid_->editLine()));
+        else
+            grid_->startEditWith(editing::autoSumLine(std::nullopt));
+        if (grid_->editOpen())
+            editBar_->line()->setText(grid_->editor()->text());
+        return true;
+    default:
+        return editTextCommand(number);
+    }
+}
+
+// Cut, Copy and Paste act on the edit text while a cell is edited, and are the window's
+// otherwise.
+bool DocumentView::editTextCommand(int number) {
+    if (!grid_->editOpen())
+        return false;
+    QLineEdit* editor = grid_->editor();
+    switch (number) {
+    case kCut:
+        editor->cut();
+        break;
+    case kCopy:
+        editor->copy();
+        break;
+    case kPaste:
+        editor->paste();
+        break;
+    default:
+        return false;
+    }
+    editBar_->line()->setText(editor->text());
+    return true;
 }
 
 } // namespace vexa::shell

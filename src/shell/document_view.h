@@ -8,7 +8,12 @@
 
 #include <QWidget>
 
+class QTabBar;
+
 namespace vexa::shell {
+
+class EditBar;
+class GridView;
 
 class DocumentView : public QWidget {
     Q_OBJECT
@@ -37,11 +42,30 @@ public:
     // buttons, Cut, Copy and Paste while a cell is edited); false when it is not the view's.
     bool handleCommand(int number);
 
+    GridView* grid() const { return grid_; }
+    EditBar* editBar() const { return editBar_; }
+    QTabBar* sheetTabs() const { return tabs_; }
+
 signals:
     // A command chosen in a context menu that the main window carries out.
     void commandRequested(int number);
     // The workbook may have changed: the window updates its title, auto-save and toolbar.
     void workbookChanged();
+    // The edit bar's Quick Entry and Insert Function buttons, for the window's dialogs.
+    void quickEntryRequested();
+    void insertFunctionRequested();
+
+private:
+    void buildTabs();
+    void chooseSheet(int tab);
+    void editLineEdited(const QString& text);
+    void showActiveCell();
+    bool editTextCommand(int number);
+
+    EditBar* editBar_;
+    GridView* grid_;
+    QTabBar* tabs_;
+    bool buildingTabs_ = false;
 };
 
 } // namespace vexa::shell
