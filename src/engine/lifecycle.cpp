@@ -143,15 +143,15 @@ bool saveDocument(model::Workbook& book, bool askForName, const SaveTargetChoose
     return saveToTarget(book, *target);
 }
 
-bool closeCheck(tasks::TaskSession& session, const SaveTargetChooser& choose,
-                const std::function<void()>& reportPending) {
-    tasks::documentClosing(session);
+bool closeCheck(model::Workbook& book, platform::Host& host, tasks::TaskSession* closeTasks,
+                const SaveTargetChooser& choose, const std::function<void()>& reportPending) {
+    if (closeTasks)
+        tasks::documentClosing(*closeTasks);
     reportPending();
-    model::Workbook& book = session.workbook();
     if (!book.modified())
         return true;
     // An export leaves the workbook modified and bound to no new file: its changes would go.
-    return saveDocument(book, false, choose, session.host()) && !book.modified();
+    return saveDocument(book, false, choose, host) && !book.modified();
 }
 
 } // namespace vexa::engine

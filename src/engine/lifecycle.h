@@ -85,13 +85,14 @@ DecodedMessage decodeInstanceMessage(std::span<const std::uint8_t> bytes);
 // Where a save goes when the workbook has no file yet; none when the user cancels.
 using SaveTargetChooser = std::function<std::optional<SaveTarget>()>;
 
-// Before the document is replaced or closed: runs its close task, shows what that left
-// pending through the reporter, and saves a modified workbook to its own file (or where the
-// chooser says). True only when the workbook may go: nothing unsaved remains. A cancelled
-// dialog, a failed save or an export that leaves the changes unbound answers false with the
-// workbook untouched and the save's error pending.
-bool closeCheck(tasks::TaskSession& session, const SaveTargetChooser& choose,
-                const std::function<void()>& reportPending);
+// Before the document is replaced or closed: runs its close task (through the session, none
+// when the document's tasks may not run), shows what that left pending through the reporter,
+// and saves a modified workbook to its own file (or where the chooser says). True only when
+// the workbook may go: nothing unsaved remains. A cancelled dialog, a failed save or an
+// export that leaves the changes unbound answers false with the workbook kept and the save's
+// error pending.
+bool closeCheck(model::Workbook& book, platform::Host& host, tasks::TaskSession* closeTasks,
+                const SaveTargetChooser& choose, const std::function<void()>& reportPending);
 
 // Saves to the target through the document lock; false with the error pending on failure.
 bool saveToTarget(model::Workbook& book, const SaveTarget& target);

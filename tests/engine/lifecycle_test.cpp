@@ -159,7 +159,7 @@ protected:
     bool check(std::optional<SaveTarget> chosen) {
         tasks::TaskSession session(*book_, host_);
         return closeCheck(
-            session, [&] { return chosen; }, [] {});
+            *book_, host_, &session, [&] { return chosen; }, [] {});
     }
 
     model::Workbook* book_ = nullptr;
