@@ -66,6 +66,7 @@ int runApplication(int argc, char** argv) {
     if (!instance.becomeFirst() && SingleInstance::sendToFirst(messagesForStart(argument)))
         return 0;
     startEngine();
+    platform::setHost(&applicationHost());
     const auto window = createMainWindow();
     QObject::connect(&instance, &SingleInstance::messageReceived, window.get(),
                      &MainWindow::receive);

@@ -398,7 +398,9 @@ void MainWindow::rebuildTaskItems() {
         if (tasks[index].event != model::TaskEvent::MenuItem)
             continue;
         const int number = engine::kFirstTaskCommand + int(index);
-        auto* action = new QAction(qtText(engine::commandLabel(book(), number)), optionsMenu_);
+        // A menu-item task without a menu text of its own is offered under its name.
+        const std::u16string label = engine::commandLabel(book(), number);
+        auto* action = new QAction(qtText(label.empty() ? tasks[index].name : label), optionsMenu_);
         action->setData(number);
         connect(action, &QAction::triggered, this, [this, number] { runCommand(number); });
         optionsMenu_->insertAction(about_, action);
