@@ -8,25 +8,15 @@ DocumentView::DocumentView(platform::Host& host, QWidget* parent) : QWidget(pare
 
 DocumentView::~DocumentView() = default;
 
-void DocumentView::showWorkbook() {
-    update();
-}
+void DocumentView::showWorkbook() { update(); }
 
-void DocumentView::refresh() {
-    update();
-}
+void DocumentView::refresh() { update(); }
 
-void DocumentView::setTasksEnabled(bool enabled) {
-    static_cast<void>(enabled);
-}
+void DocumentView::setTasksEnabled(bool enabled) { static_cast<void>(enabled); }
 
-engine::CellEdit DocumentView::cellEdit() const {
-    return {};
-}
+engine::CellEdit DocumentView::cellEdit() const { return {}; }
 
-bool DocumentView::commitEdit() {
-    return true;
-}
+bool DocumentView::commitEdit() { return true; }
 
 void DocumentView::cancelEdit() {}
 
