@@ -1,8 +1,10 @@
 #include "shell/application.h"
 
 #include "display/display.h"
+#include "engine/documents.h"
 #include "engine/engine.h"
 #include "engine/lifecycle.h"
+#include "model/model.h"
 #include "shell/single_instance.h"
 
 #include <QApplication>
@@ -67,12 +69,17 @@ int runApplication(int argc, char** argv) {
         return 0;
     startEngine();
     platform::setHost(&applicationHost());
-    const auto window = createMainWindow();
+    auto window = createMainWindow();
     QObject::connect(&instance, &SingleInstance::messageReceived, window.get(),
                      &MainWindow::receive);
     window->show();
     showStartDocument(*window, argument);
-    return QApplication::exec();
+    const int exitCode = QApplication::exec();
+    window.reset();
+    // The undo history holds texts of the pools: it must go before they do at exit.
+    engine::documentLock().release();
+    model::destroyCurrentWorkbook();
+    return exitCode;
 }
 
 } // namespace vexa::shell

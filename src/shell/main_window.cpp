@@ -24,6 +24,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <span>
 
 namespace vexa::shell {
 namespace {
@@ -521,6 +522,8 @@ void MainWindow::reportError() {
 // ---- requests from outside and timers --------------------------------------------------------
 
 void MainWindow::receive(const engine::InstanceMessage& message) {
+    if (isMinimized())
+        showNormal();
     raise();
     activateWindow();
     if (message.tag != engine::InstanceTag::OpenPath)

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -39,8 +40,12 @@ std::optional<bool> TrustStore::answerFor(const QString& path) const {
     const platform::SettingValue* value = settings_.find(kTrustKey, nameFor(path));
     const auto* bytes = value ? std::get_if<std::vector<std::uint8_t>>(value) : nullptr;
     const QByteArray digest = fileDigest(path);
-    if (!bytes || digest.isEmpty() || bytes->size() != std::size_t(digest.size()) + 1 ||
-        !std::equal(digest.begin(), digest.end(), bytes->begin()))
+    if (!bytes || digest.isEmpty())
+        return std::nullopt;
+    // The record holds the digest of the file it was given for, as bytes.
+    const std::vector<std::uint8_t> forTrust = record(digest, true);
+    if (bytes->size() != forTrust.size() ||
+        !std::equal(forTrust.begin(), forTrust.end() - 1, bytes->begin()))
         return std::nullopt;
     return bytes->back() != 0;
 }

@@ -172,6 +172,22 @@ TEST_F(CloseCheckTest, AnUnmodifiedWorkbookMayGoWithoutASave) {
     EXPECT_EQ(folder_.fileCount(), 0u);
 }
 
+TEST_F(CloseCheckTest, TheCloseTaskRunsOnlyWhereTheDocumentsTasksMayRun) {
+    model::Task& task = book_->tasks().emplace_back();
+    task.name = u"OnFileClose";
+    task.code = u"MsgBox(\"bye\")";
+    int reports = 0;
+    const auto report = [&] { ++reports; };
+    const auto none = [] { return std::optional<SaveTarget>(); };
+    EXPECT_TRUE(closeCheck(*book_, host_, nullptr, none, report));
+    EXPECT_TRUE(host_.calls.empty());
+    tasks::TaskSession session(*book_, host_);
+    EXPECT_TRUE(closeCheck(*book_, host_, &session, none, report));
+    ASSERT_EQ(host_.calls.size(), 1u);
+    EXPECT_EQ(host_.calls[0].text, u"bye");
+    EXPECT_EQ(reports, 2);
+}
+
 TEST_F(CloseCheckTest, AModifiedWorkbookIsSavedToTheChosenFile) {
     change();
     const std::u16string path = model::utf16FromUtf8(folder_.pathOf("a.tvf"));

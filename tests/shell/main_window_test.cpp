@@ -11,6 +11,8 @@
 #include <QFileSystemModel>
 #include <QListView>
 #include <QMenu>
+#include <QStandardPaths>
+#include <algorithm>
 #include <unistd.h>
 
 namespace vexa::shell::test {
@@ -61,6 +63,20 @@ TEST_F(MainWindowTest, TheListShowsTheFolderFormsAndExcelFilesOnly) {
     EXPECT_EQ(listedNames(),
               (QStringList{QStringLiteral("Orders.tvf"), QStringLiteral("Stock.xls")}));
     EXPECT_EQ(window_->windowTitle(), QStringLiteral("Tovi"));
+}
+
+TEST_F(MainWindowTest, TheStartArgumentShowsAFolderOrOpensAForm) {
+    const QString forms = pathOf(QStringLiteral("forms"));
+    EXPECT_EQ(window_->lastFolder(),
+              QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    showStartDocument(*window_, forms);
+    EXPECT_TRUE(window_->documentListShown());
+    EXPECT_EQ(window_->documentList().folder(), forms);
+    showStartDocument(*window_, writeForm(QStringLiteral("Orders.tvf"), u"a"));
+    EXPECT_EQ(window_->windowTitle(), QStringLiteral("Orders"));
+    ASSERT_TRUE(window_->closeDocument());
+    showStartDocument(*window_, QString());
+    EXPECT_EQ(window_->documentList().folder(), forms);
 }
 
 TEST_F(MainWindowTest, EnterOnAFormOpensItUnderItsName) {
@@ -168,6 +184,42 @@ TEST_F(MainWindowTest, CloseCheckWhoseSaveFailsAnswersFalseAndKeepsTheWorkbook) 
     EXPECT_TRUE(model::currentWorkbook()->modified());
     QFile::setPermissions(folder,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+int messagesSaying(const platform::HeadlessHost& host, std::u16string_view text) {
+    return int(std::count_if(host.calls.begin(), host.calls.end(),
+                             [&](const platform::HeadlessHost::Call& call) {
+                                 return call.operation == "message" && call.text == text;
+                             }));
+}
+
+// The open task runs after the document is painted, and only when the user trusts the form;
+// the answer holds for the file as it is, and a changed file is asked about again.
+TEST_F(MainWindowTest, TheOpenTaskRunsOnceTrustedAndTrustIsAskedOncePerContent) {
+    const auto withOpenTask = [](model::Workbook& book) {
+        model::Task& task = book.tasks().emplace_back();
+        task.name = u"OnFileOpen";
+        task.code = u"MsgBox(\"opened\")";
+    };
+    const QString path = writeForm(QStringLiteral("Tasks.tvf"), u"a", withOpenTask);
+    const QString plain = writeForm(QStringLiteral("Plain.tvf"), u"b");
+    const auto openAndPaint = [&](const QString& form) {
+        ASSERT_TRUE(window_->openDocument(form));
+        QTest::qWait(50);
+    };
+    host_.answers.push_back(u"yes");
+    openAndPaint(path);
+    EXPECT_EQ(messagesSaying(host_, u"opened"), 1);
+    openAndPaint(plain);
+    openAndPaint(path);
+    EXPECT_FALSE(host_.answersRanOut) << "asked again instead of remembered";
+    EXPECT_EQ(messagesSaying(host_, u"opened"), 2);
+
+    openAndPaint(plain);
+    writeForm(QStringLiteral("Tasks.tvf"), u"changed", withOpenTask);
+    openAndPaint(path);
+    EXPECT_TRUE(host_.answersRanOut);
+    EXPECT_EQ(messagesSaying(host_, u"opened"), 2);
 }
 
 } // namespace

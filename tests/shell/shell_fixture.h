@@ -33,8 +33,10 @@ protected:
         qputenv("HOME", pathOf("home").toUtf8());
         model::clearError();
     }
+    // The workbook goes with its undo history before the process's pools do.
     void TearDown() override {
         engine::documentLock().release();
+        model::destroyCurrentWorkbook();
         model::clearError();
     }
 
