@@ -52,8 +52,8 @@ void showStartDocument(MainWindow& window, const QString& argument) {
         window.showDocumentList(window.lastFolder());
     else if (info.isDir())
         window.showDocumentList(info.absoluteFilePath());
-    else if (!window.openDocument(info.absoluteFilePath()))
-        window.showDocumentList(info.absolutePath());
+    else
+        window.openDocument(info.absoluteFilePath()); // a failure shows the list with the file
 }
 
 int runApplication(int argc, char** argv) {
