@@ -2,7 +2,8 @@
 // The Tovi application: the engine's start-up as the program needs it, and the program's run
 // from its command line to the end of the event loop.
 
-#include <QMainWindow>
+#include "platform/platform.h"
+#include "shell/main_window.h"
 
 #include <memory>
 
@@ -12,8 +13,15 @@ namespace vexa::shell {
 // after the QApplication exists.
 void startEngine();
 
+// The host that the program's tasks and the engine's questions go to.
+platform::Host& applicationHost();
+
 // The main window, titled "Tovi" while no document is open.
-std::unique_ptr<QMainWindow> createMainWindow();
+std::unique_ptr<MainWindow> createMainWindow();
+
+// What the command line's argument shows first: a folder's document list, a file opened, or
+// (without an argument) the list of the last folder.
+void showStartDocument(MainWindow& window, const QString& argument);
 
 // Runs the program with its command line; answers the process's exit code.
 int runApplication(int argc, char** argv);
