@@ -1,8 +1,6 @@
 // The grid on the large shared form (form60k.xls): opening it and painting the first screen,
 // scrolling to row 60,000 and painting, and typing into the cell 30,000 running totals follow
 // and painting. Qt paints offscreen; the benchmarks skip themselves without the shared files.
-// The editing layer's code builder has a member named like Qt's emit keyword, so its headers
-// come before any Qt header.
 #include "editing/format_commands.h"
 #include "form60k.h"
 

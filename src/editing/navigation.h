@@ -3,6 +3,7 @@
 // moves of the navigation keys, given how many rows and columns the window shows. The shell
 // turns key presses into these calls and repaints; the engine and its tests call them alike.
 
+#include "formula/function_picker.h"
 #include "formula/reference.h"
 #include "model/model.h"
 
@@ -96,12 +97,8 @@ enum class CommitOutcome : std::uint8_t {
 CommitOutcome commitCellEdit(model::Workbook& book, int sheet, int column, int row,
                              std::u16string_view startText, std::u16string_view text);
 
-// An edit line's text and its caret.
-struct EditLine {
-    std::u16string text;
-    int caret = 0;
-    friend bool operator==(const EditLine&, const EditLine&) = default;
-};
+// An edit line's text and its caret: the function picker inserts into the same form.
+using EditLine = formula::EditState;
 
 // AutoSum: a new edit "=SUM()", or "SUM()" inserted at the caret of the open one; the caret
 // between the parentheses.

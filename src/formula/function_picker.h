@@ -53,6 +53,7 @@ struct FunctionChoice {
 struct EditState {
     std::u16string text;
     int caret = 0;
+    friend bool operator==(const EditState&, const EditState&) = default;
 };
 
 // The edit after inserting the chosen function at the caret: its name and "()", with "=" in

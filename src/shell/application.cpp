@@ -5,6 +5,8 @@
 #include "engine/engine.h"
 #include "engine/lifecycle.h"
 #include "model/model.h"
+#include "shell/document_view.h"
+#include "shell/grid_view.h"
 #include "shell/single_instance.h"
 
 #include <QApplication>
@@ -37,13 +39,22 @@ void startEngine() {
     engine::start(display::systemLocaleSettings(), platform::systemClock());
 }
 
-platform::Host& applicationHost() {
-    static platform::HeadlessHost host;
-    return host;
-}
-
-std::unique_ptr<MainWindow> createMainWindow() {
-    return std::make_unique<MainWindow>(applicationHost());
+std::unique_ptr<MainWindow> createMainWindow(QtHost& host) {
+    auto window = std::make_unique<MainWindow>(host);
+    host.setWindow(window.get());
+    MainWindow* shown = window.get();
+    host.setActiveCellPosition([shown]() -> std::optional<QPoint> {
+        const model::Workbook* book = model::currentWorkbook();
+        if (!book || !shown->documentView().isVisible())
+            return std::nullopt;
+        const model::SheetView& view = book->activeSheet()->view();
+        const GridView* grid = shown->documentView().grid();
+        const QRect cell = grid->cellRect(view.activeColumn, view.activeRow);
+        if (cell.isNull())
+            return std::nullopt;
+        return grid->viewport()->mapToGlobal(cell.bottomLeft());
+    });
+    return window;
 }
 
 void showStartDocument(MainWindow& window, const QString& argument) {
@@ -68,8 +79,9 @@ int runApplication(int argc, char** argv) {
     if (!instance.becomeFirst() && SingleInstance::sendToFirst(messagesForStart(argument)))
         return 0;
     startEngine();
-    platform::setHost(&applicationHost());
-    auto window = createMainWindow();
+    QtHost host;
+    platform::setHost(&host);
+    auto window = createMainWindow(host);
     QObject::connect(&instance, &SingleInstance::messageReceived, window.get(),
                      &MainWindow::receive);
     window->show();
@@ -79,6 +91,7 @@ int runApplication(int argc, char** argv) {
     // The undo history holds texts of the pools: it must go before they do at exit.
     engine::documentLock().release();
     model::destroyCurrentWorkbook();
+    platform::setHost(nullptr);
     return exitCode;
 }
 

@@ -2,8 +2,8 @@
 // The Tovi application: the engine's start-up as the program needs it, and the program's run
 // from its command line to the end of the event loop.
 
-#include "platform/platform.h"
 #include "shell/main_window.h"
+#include "shell/qt_host.h"
 
 #include <memory>
 
@@ -13,11 +13,9 @@ namespace vexa::shell {
 // after the QApplication exists.
 void startEngine();
 
-// The host that the program's tasks and the engine's questions go to.
-platform::Host& applicationHost();
-
-// The main window, titled "Tovi" while no document is open.
-std::unique_ptr<MainWindow> createMainWindow();
+// The main window, titled "Tovi" while no document is open, with the host whose dialogs it
+// owns; pop-up menus of the host open at its active cell.
+std::unique_ptr<MainWindow> createMainWindow(QtHost& host);
 
 // What the command line's argument shows first: a folder's document list, a file opened, or
 // (without an argument) the list of the last folder.

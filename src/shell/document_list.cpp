@@ -56,7 +56,7 @@ bool DocumentList::eventFilter(QObject* watched, QEvent* event) {
 
 void DocumentList::requestOpen(const QModelIndex& index) {
     if (index.isValid())
-        emit openRequested(model_->filePath(index));
+        Q_EMIT openRequested(model_->filePath(index));
 }
 
 } // namespace vexa::shell

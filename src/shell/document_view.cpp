@@ -1,12 +1,12 @@
-// The editing layer's code builder has a member named like Qt's emit keyword, so its header
-// comes before any Qt header.
 #include "editing/editing.h"
 
 #include "shell/document_view.h"
 
 #include "shell/edit_bar.h"
 #include "shell/grid_view.h"
+#include "shell/insert_function_dialog.h"
 #include "shell/qt_font_metrics.h"
+#include "shell/quick_entry_dialog.h"
 
 #include "editing/navigation.h"
 
@@ -171,10 +171,10 @@ bool DocumentView::handleCommand(int number) {
         return true;
     case EditBar::kInsertFunction:
         if (editable)
-            emit insertFunctionRequested();
+            insertFunction();
         return true;
     case EditBar::kQuickEntry:
-        emit quickEntryRequested();
+        quickEntry();
         return true;
     case kAutoSum:
         if (grid_->editOpen())
@@ -187,6 +187,32 @@ bool DocumentView::handleCommand(int number) {
     default:
         return editTextCommand(number);
     }
+}
+
+// The chosen function goes in at the caret of the open edit, or starts one.
+void DocumentView::insertFunction() {
+    const std::optional<formula::FunctionChoice> choice = chooseFunction(this);
+    if (!choice)
+        return;
+    if (grid_->editOpen())
+        grid_->setEditLine(formula::insertFunctionCall(grid_->editLine(), *choice));
+    else
+        grid_->startEditWith(formula::insertFunctionCall({}, *choice));
+    if (grid_->editOpen())
+        editBar_->line()->setText(grid_->editor()->text());
+}
+
+// The chosen text is stored as if typed and committed with Enter: through cell entry, then the
+// new-value task and the move after Enter.
+void DocumentView::quickEntry() {
+    const model::Sheet& sheet = *model::currentWorkbook()->activeSheet();
+    const std::optional<std::u16string> text =
+        chooseQuickEntry(this, sheet, sheet.view().activeColumn);
+    if (!text || !grid_->commitEdit(GridView::CommitKey::Tap))
+        return;
+    const editing::EditLine line{*text, static_cast<int>(text->size())};
+    if (grid_->startEditWith(line))
+        grid_->commitEdit(GridView::CommitKey::Enter);
 }
 
 // Cut, Copy and Paste act on the edit text while a cell is edited, and are the window's

@@ -51,9 +51,6 @@ signals:
     void commandRequested(int number);
     // The workbook may have changed: the window updates its title, auto-save and toolbar.
     void workbookChanged();
-    // The edit bar's Quick Entry and Insert Function buttons, for the window's dialogs.
-    void quickEntryRequested();
-    void insertFunctionRequested();
 
 private:
     void buildTabs();
@@ -61,6 +58,8 @@ private:
     void editLineEdited(const QString& text);
     void showActiveCell();
     bool editTextCommand(int number);
+    void insertFunction();
+    void quickEntry();
 
     EditBar* editBar_;
     GridView* grid_;

@@ -35,7 +35,7 @@ EditBar::EditBar(QWidget* parent) : QWidget(parent), line_(new QLineEdit(this)) 
         tool->setFocusPolicy(Qt::NoFocus); // the edit keeps the focus while a button is used
         const int command = button.command;
         connect(tool, &QToolButton::clicked, this,
-                [this, command] { emit buttonPressed(command); });
+                [this, command] { Q_EMIT buttonPressed(command); });
         layout->addWidget(tool);
     }
     line_->setObjectName(QStringLiteral("editLine"));

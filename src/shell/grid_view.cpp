@@ -239,7 +239,7 @@ void GridView::viewChanged() {
     const model::SheetView& view = sheet().view();
     ensureVisible(CellPosition{view.activeColumn, view.activeRow});
     viewport()->update();
-    emit activeCellChanged();
+    Q_EMIT activeCellChanged();
 }
 
 QRect GridView::cellRect(int column, int row) const {
@@ -679,8 +679,8 @@ bool GridView::openEditor(const QString& text, bool selectAll, int caret) {
     placeEditor();
     editor_->show();
     editor_->setFocus();
-    emit editStateChanged(true);
-    emit editTextEdited(text);
+    Q_EMIT editStateChanged(true);
+    Q_EMIT editTextEdited(text);
     return true;
 }
 
@@ -701,8 +701,8 @@ void GridView::closeEditor() {
     press_.pointing = false;
     editor_->hide();
     setFocus();
-    emit editStateChanged(false);
-    emit activeCellChanged();
+    Q_EMIT editStateChanged(false);
+    Q_EMIT activeCellChanged();
 }
 
 editing::EditLine GridView::editLine() const {
@@ -748,7 +748,7 @@ bool GridView::afterStored(const Edit& edit, CommitKey key) {
         tasks::newValueIn(session, tasks::CellPlace{edit.sheet, edit.cell.column, edit.cell.row});
     }
     showSheet();
-    emit workbookChanged();
+    Q_EMIT workbookChanged();
     const model::SheetView& after = book.activeSheet()->view();
     const bool moved = after.activeRow != before.activeRow ||
                        after.activeColumn != before.activeColumn ||
@@ -831,7 +831,7 @@ void GridView::selectCell(CellPosition cell) {
     view.activeRow = static_cast<std::uint16_t>(cell.row);
     view.selection = sheet().expandToMerged(rangeOf(cell, cell));
     viewport()->update();
-    emit activeCellChanged();
+    Q_EMIT activeCellChanged();
 }
 
 void GridView::pressTitles(QMouseEvent* event, Region region) {
@@ -864,7 +864,7 @@ void GridView::pressTitles(QMouseEvent* event, Region region) {
         view.activeRow = view.selection.firstRow;
     }
     viewport()->update();
-    emit activeCellChanged();
+    Q_EMIT activeCellChanged();
     if (region == Region::Corner)
         return;
     if (event->button() == Qt::RightButton)
@@ -959,8 +959,8 @@ void GridView::tap(CellPosition cell, const QPoint& position) {
     }
     if (ran) {
         showSheet();
-        emit workbookChanged();
-        emit activeCellChanged();
+        Q_EMIT workbookChanged();
+        Q_EMIT activeCellChanged();
         return;
     }
     startEdit(editing::EditStart::Tap);
@@ -975,8 +975,8 @@ void GridView::hold() {
         if (tasks::holdCell(
                 session, tasks::CellPlace{sheet().index(), press_.cell.column, press_.cell.row})) {
             showSheet();
-            emit workbookChanged();
-            emit activeCellChanged();
+            Q_EMIT workbookChanged();
+            Q_EMIT activeCellChanged();
             return;
         }
     }
@@ -997,7 +997,7 @@ void GridView::showContextMenu(engine::Menus menu, const QPoint& position) {
     }
     press_.region = Region::None;
     if (QAction* chosen = popup.exec(viewport()->mapToGlobal(position)))
-        emit commandRequested(chosen->data().toInt());
+        Q_EMIT commandRequested(chosen->data().toInt());
 }
 
 // ---- pointing --------------------------------------------------------------------------------
@@ -1019,7 +1019,7 @@ void GridView::point(CellPosition anchor, CellPosition to) {
     press_.pointedTo = to;
     editor_->setText(text);
     editor_->setCursorPosition(press_.pointedAt + press_.pointedLength);
-    emit editTextEdited(text);
+    Q_EMIT editTextEdited(text);
     viewport()->update();
 }
 

@@ -4,6 +4,7 @@
 #include "engine/documents.h"
 #include "formula/recalc.h"
 #include "model/model.h"
+#include "shell/command_dialogs.h"
 #include "shell/document_list.h"
 #include "shell/document_view.h"
 #include "shell/trust.h"
@@ -469,9 +470,15 @@ void MainWindow::runShellCommand(int number) {
     case Command::Toolbar:
         toolbar_->setVisible(!toolbar_->isVisible());
         break;
+    case Command::About:
+        QMessageBox::about(this, QStringLiteral("Tovi"),
+                           QStringLiteral("Tovi %1: forms on the Vexa spreadsheet engine.")
+                               .arg(QStringLiteral(VEXA_VERSION)));
+        break;
     default:
-        // The dialogs of the remaining commands (Password, Custom zoom, About and the rest)
-        // are not part of this program yet: choosing them shows nothing.
+        // The dialogs that are not built yet (Chart, Format Cells, Go to, Find and the rest)
+        // show nothing.
+        showCommandDialog(this, book(), number);
         break;
     }
 }

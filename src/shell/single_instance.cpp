@@ -88,7 +88,7 @@ void SingleInstance::readFrom(QLocalSocket* socket) {
         if (decoded.status == engine::DecodedMessage::Status::Incomplete)
             break;
         received.remove(0, qsizetype(decoded.size));
-        emit messageReceived(decoded.message);
+        Q_EMIT messageReceived(decoded.message);
     }
     socket->setProperty(kReceived, received);
 }

@@ -6,7 +6,8 @@
 namespace {
 
 TEST(Application, MainWindowIsTitledToviWithoutADocument) {
-    const auto window = vexa::shell::createMainWindow();
+    vexa::shell::QtHost host;
+    const auto window = vexa::shell::createMainWindow(host);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     EXPECT_EQ(window->objectName(), QStringLiteral("Tovi"));

@@ -1,7 +1,5 @@
 // The document page driven as a user drives it: taps, holds and keys on the grid, typing in
 // place, the tasks those gestures run, and what a tap through a cell must leave alone.
-// The editing layer's code builder has a member named like Qt's emit keyword, so its headers
-// come before any Qt header.
 #include "editing/format_commands.h"
 
 #include "shell/document_view.h"
@@ -15,6 +13,7 @@
 #include "platform/platform.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabBar>
@@ -258,6 +257,34 @@ TEST_F(DocumentViewTest, SheetTabsSwitchTheActiveSheet) {
     ASSERT_EQ(view->sheetTabs()->count(), 2);
     view->sheetTabs()->setCurrentIndex(1);
     EXPECT_EQ(book->activeSheet()->index(), 1);
+}
+
+// The edit bar's Quick Entry stores the chosen text as typing would and moves on; its Insert
+// Function starts an edit with the chosen call.
+TEST_F(DocumentViewTest, EditBarDialogsStoreAndInsertThroughTheEdit) {
+    protect("B1", "B5", false, false);
+    put("B1", "pear");
+    put("B2", "apple");
+    sheet().view().activeColumn = 1;
+    sheet().view().activeRow = 2;
+    const auto acceptWhenShown = [] {
+        QTimer::singleShot(20, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->accept();
+        });
+    };
+    acceptWhenShown();
+    ASSERT_TRUE(view->handleCommand(EditBar::kQuickEntry));
+    EXPECT_EQ(text("B3"), "apple");
+    EXPECT_EQ(active(), "B4");
+    EXPECT_TRUE(book->modified());
+
+    acceptWhenShown();
+    ASSERT_TRUE(view->handleCommand(EditBar::kInsertFunction));
+    ASSERT_TRUE(grid().editOpen());
+    const std::u16string line = grid().editLine().text;
+    EXPECT_EQ(line.front(), u'=');
+    EXPECT_EQ(line.substr(line.size() - 1), u")");
 }
 
 } // namespace

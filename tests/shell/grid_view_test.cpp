@@ -1,7 +1,5 @@
 // The grid's geometry on the screen: frozen bands that stay while the sheet scrolls, Page Down
 // by the rows the window shows, and a picture of a formatted sheet.
-// The editing layer's code builder has a member named like Qt's emit keyword, so its headers
-// come before any Qt header.
 #include "editing/format_commands.h"
 
 #include "shell/grid_view.h"
