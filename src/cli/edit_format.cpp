@@ -5,6 +5,7 @@
 #include "edit_script.h"
 
 #include "editing/format_commands.h"
+#include "editing/line_sizes.h"
 #include "formula/reference.h"
 
 #include <bitset>
@@ -193,7 +194,7 @@ Outcome setWidth(Editor& editor, Words words) {
     if (!columns || !characters)
         return editor.refuse("width takes columns (B or B:D) and a width in characters");
     editing::setColumnWidth(editor.book(), columns->first, columns->second,
-                            editing::columnWidthOfCharacters(*characters));
+                            editing::columnWidthFromCharacters(*characters));
     return Outcome::Done;
 }
 

@@ -128,11 +128,6 @@ bool setColumnWidth(model::Workbook& book, int firstColumn, int lastColumn, int 
     });
 }
 
-int columnWidthOfCharacters(double characters) {
-    characters = std::min(characters, 255.0);
-    return static_cast<int>(characters < 1 ? characters * 437.76 : characters * 256 + 182);
-}
-
 bool hideColumns(model::Workbook& book, int firstColumn, int lastColumn) {
     return lineStep(book, true, firstColumn, lastColumn, [](ProgramBuilder& program, int column) {
         writeColumnHidden(program, column, true);

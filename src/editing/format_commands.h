@@ -20,10 +20,6 @@ bool unhideRows(model::Workbook& book, int firstRow, int lastRow);
 // "Column Width": width 0 hides the columns and keeps their width for unhiding. Undo restores
 // their column records.
 bool setColumnWidth(model::Workbook& book, int firstColumn, int lastColumn, int width);
-// The width the Column Width dialog stores for a width in characters of "0": above 255 counts
-// as 255, below 1 scales by 437.76 (so that narrow columns keep their proportion), any other
-// adds 182 to 256 per character; truncated. A result below 1 hides the column.
-int columnWidthOfCharacters(double characters);
 bool hideColumns(model::Workbook& book, int firstColumn, int lastColumn);
 bool unhideColumns(model::Workbook& book, int firstColumn, int lastColumn);
 

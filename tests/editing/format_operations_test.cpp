@@ -119,21 +119,6 @@ TEST_F(Formatting, RowAndColumnCommandsAreUndoneAndRedone) {
     }
 }
 
-TEST(ColumnWidthOfCharacters, ScalesAsTheColumnWidthDialogDoes) {
-    const struct {
-        double characters;
-        int width;
-    } cases[] = {
-        {10, 2742},   // 10 x 256 + 182
-        {1, 438},     // the smallest width on the per-character scale
-        {0.5, 218},   // below one character the scale is 437.76 without the 182
-        {0, 0},       // hides the column
-        {300, 65462}, // more than 255 characters counts as 255
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(columnWidthOfCharacters(c.characters), c.width) << c.characters;
-}
-
 TEST_F(Formatting, RowAndColumnOperationsSetWhatTheyName) {
     ASSERT_TRUE(runOperation("A1", "A1", kSetRowHeight, {3, 500, 0, 1}));
     EXPECT_EQ(sheet().rowHeight(3), 500);
