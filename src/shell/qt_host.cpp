@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,6 +27,39 @@
 
 namespace vexa::shell {
 namespace {
+
+// While a task runs, the window's input belongs to no widget: a tap or Esc asks to interrupt
+// the task, and every other key or click is dropped, so that no gesture starts anything beside
+// the running task.
+class TaskInputFilter final : public QObject {
+public:
+    explicit TaskInputFilter(bool& breakRequested) : breakRequested_(breakRequested) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+                breakRequested_ = true;
+            return true;
+        case QEvent::MouseButtonPress:
+            breakRequested_ = true;
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool& breakRequested_;
+};
 
 const QString& caption() {
     static const QString tovi = QStringLiteral("Tovi");
@@ -388,8 +422,12 @@ void QtHost::setWaitCursor(bool on) {
 // Esc that asks for the break reaches the window (which ignores every other input while a task
 // runs).
 bool QtHost::confirmBreak(std::u16string_view question) {
-    if (!breakRequested_)
+    if (!breakRequested_) {
+        TaskInputFilter filter(breakRequested_);
+        QCoreApplication::instance()->installEventFilter(&filter);
         QCoreApplication::processEvents();
+        QCoreApplication::instance()->removeEventFilter(&filter);
+    }
     if (!breakRequested_)
         return false;
     breakRequested_ = false;

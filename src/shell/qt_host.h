@@ -30,8 +30,8 @@ public:
     void setWindow(QWidget* window);
     // Where on the screen the active cell is, for pop-up menus; none places them at the mouse.
     void setActiveCellPosition(std::function<std::optional<QPoint>()> globalPosition);
-    // The window calls it when the user taps or presses Esc while a task runs; the next poll
-    // puts the question.
+    // Asks the next poll to put the question. The poll itself takes a tap or Esc that arrives
+    // while a task runs as this request.
     void requestBreak() { breakRequested_ = true; }
     // A modal dialog of this host is showing.
     bool dialogOpen() const { return openDialogs_ > 0; }

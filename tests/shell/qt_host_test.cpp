@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -258,6 +259,27 @@ TEST(QtHost, BreakIsAskedOnlyAfterARequest) {
     EXPECT_TRUE(host.confirmBreak(u"Break task Fill?"));
     EXPECT_EQ(yes.seen(), "Break task Fill?");
     EXPECT_FALSE(host.confirmBreak(u"Break task Fill?"));
+}
+
+// A key or tap that arrives while a task runs reaches no widget; Esc asks to interrupt it.
+TEST(QtHost, InputWhileATaskRunsOnlyAsksToBreak) {
+    QtHost host;
+    QLineEdit line;
+    line.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&line));
+    QCoreApplication::postEvent(
+        &line, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, {}, QStringLiteral("a")));
+    EXPECT_FALSE(host.confirmBreak(u"Break task Fill?"));
+    EXPECT_TRUE(line.text().isEmpty());
+    QCoreApplication::postEvent(&line, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, {}));
+    const ModalAnswer no([](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        const std::string seen = u8(box->text());
+        box->button(QMessageBox::No)->click();
+        return seen;
+    });
+    EXPECT_FALSE(host.confirmBreak(u"Break task Fill?"));
+    EXPECT_EQ(no.seen(), "Break task Fill?");
 }
 
 TEST(QtHost, PopupMenuAnswersTheChosenItem) {
