@@ -35,7 +35,8 @@ using engine::Command;
 constexpr int kSeparator = 0;
 constexpr int kRetryMilliseconds = 200;
 constexpr int kMillisecondsPerMinute = 60'000;
-constexpr int kMaxAutoSaveMinutes = 999;
+// The Options dialog takes 1 to 300 minutes.
+constexpr int kMaxAutoSaveMinutes = 300;
 
 // The menu bar's layout; the labels come from the command table.
 constexpr Command kFileItems[] = {Command::SaveAs, Command::Password, Command(kSeparator),

@@ -49,8 +49,8 @@ TEST_F(AutoSaveTest, MinutesOutsideTheRangeMeanTheDefault) {
         std::int32_t on, minutes;
         AutoSaveSettings read;
     } cases[] = {
-        {1, 1, {true, 1}},  {0, 5, {false, 5}},  {7, 999, {true, 999}},
-        {1, 0, {true, 10}}, {1, -3, {true, 10}}, {1, 1000, {true, 10}},
+        {1, 1, {true, 1}},  {0, 5, {false, 5}},  {7, 300, {true, 300}},
+        {1, 0, {true, 10}}, {1, -3, {true, 10}}, {1, 301, {true, 10}},
     };
     for (const Case& c : cases) {
         setAutoSave(c.on, c.minutes);
