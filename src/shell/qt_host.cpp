@@ -2,6 +2,7 @@
 
 #include "chart_window.h"
 #include "clipboard_data.h"
+#include "find_dialogs.h"
 #include "model/model.h"
 
 #include <QApplication>
@@ -346,8 +347,15 @@ std::optional<std::u16string> QtHost::chooseFile(std::u16string_view title,
     return engineText(dialog.selectedFiles().constFirst());
 }
 
-// The Find window belongs to the editing dialogs, which install their own.
-void QtHost::showFindDialog() {}
+// The task function opens the same Find window as the command, over the one workbook; while
+// it is open the keys reach it as they reach any dialog a task opens.
+void QtHost::showFindDialog() {
+    model::Workbook* book = model::currentWorkbook();
+    if (!book)
+        return;
+    const ModalScope scope(openDialogs_);
+    runFindCommand(window_, *book);
+}
 
 // Without a time the picture stays until it is tapped.
 bool QtHost::showPicture(const std::string& path, int milliseconds) {

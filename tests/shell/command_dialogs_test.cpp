@@ -128,7 +128,7 @@ protected:
 
 TEST_F(CommandDialogs, CommandsWithoutADialogHereAreLeftToTheWindow) {
     EXPECT_FALSE(show(Command::Copy));
-    EXPECT_FALSE(show(Command::Find));
+    EXPECT_FALSE(show(Command::SaveAs));
 }
 
 TEST_F(CommandDialogs, CustomZoomRefusesNumbersOutsideItsRangeAndZoomsEverySheet) {
