@@ -5,6 +5,7 @@
 #include "editing/sort.h"
 #include "engine/commands.h"
 #include "shell/cells_dialog.h"
+#include "shell/chart_dialogs.h"
 #include "shell/password_dialog.h"
 #include "shell/paste_special_dialog.h"
 #include "shell/series_dialog.h"
@@ -60,6 +61,8 @@ bool showCommandDialog(QWidget* parent, model::Workbook& book, int command) {
         return runDialog<CellsDialog>(parent, book, CellsChange::Insert);
     case Command::DeleteCells:
         return runDialog<CellsDialog>(parent, book, CellsChange::Delete);
+    case Command::Chart:
+        return runDialog<ChartDialog>(parent, book);
     default:
         return false;
     }
