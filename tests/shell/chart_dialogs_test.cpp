@@ -3,7 +3,7 @@
 // are saved there as chart-NAME.png.
 #include "shell/chart_dialogs.h"
 
-#include "charts/chart_task.h"
+#include "display/display.h"
 #include "engine/commands.h"
 #include "formula/cell_entry.h"
 #include "formula/recalc.h"
