@@ -1,6 +1,7 @@
 #include "shell/chart_dialogs.h"
 
 #include "editing/editing.h"
+#include "platform/platform.h"
 #include "shell/command_dialogs.h"
 #include "shell/qt_canvas.h"
 
@@ -29,9 +30,6 @@ constexpr int kMostZoom = 200;
 constexpr int kMaxTitleLength = 50;
 // The copied picture's resolution, as a 96-dots-per-inch screen has it.
 constexpr int kPictureDotsPerMetre = 3780;
-// The drawing opens at the size the command line draws charts at.
-constexpr int kAreaWidth = 480;
-constexpr int kAreaHeight = 320;
 
 QString qtText(std::u16string_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
@@ -66,7 +64,8 @@ ChartArea::ChartArea(const charts::ChartData& data, const charts::ChartOptions& 
                      QWidget* parent)
     : QWidget(parent), data_(data), options_(options) {
     setObjectName(QStringLiteral("chartArea"));
-    setMinimumSize(kAreaWidth, kAreaHeight);
+    // It opens at the size the command line draws charts at.
+    setMinimumSize(platform::HeadlessHost::kChartWidth, platform::HeadlessHost::kChartHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
