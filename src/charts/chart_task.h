@@ -6,6 +6,7 @@
 
 #include "model/model.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,5 +24,27 @@ std::u16string blockText(const model::RangeRef& block);
 std::u16string chartCellText(const model::Workbook& book, int blockSheet,
                              const model::RangeRef& block, int cellSheet,
                              std::u16string_view visibleText, const ChartOptions& options);
+
+// The cell a chart is saved into.
+struct SaveCell {
+    int sheet = 0;
+    int column = 0;
+    int row = 0;
+};
+
+// "B3" on the active sheet, or with a sheet prefix ("Sheet2!B3", "'My data'!B3"); none with
+// code 41 pending when the text names no single cell of this workbook.
+std::optional<SaveCell> readSaveCell(model::Workbook& book, int activeSheet,
+                                     std::u16string_view text);
+
+// Whether a cell task of that code fits beside that visible text: the two with the markers
+// must stay below 255 characters.
+bool cellTaskFits(std::u16string_view visibleText, std::u16string_view code);
+
+// Enters the chart's cell task into the cell as typed input, keeping the cell's visible text
+// (the chart's title when it has none). A task too long for the cell is refused with code 44
+// pending and the cell unchanged, rather than cut.
+bool saveChartToCell(model::Workbook& book, int blockSheet, const model::RangeRef& block,
+                     const SaveCell& cell, const ChartOptions& options);
 
 } // namespace vexa::charts

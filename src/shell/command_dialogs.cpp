@@ -5,6 +5,7 @@
 #include "editing/sort.h"
 #include "engine/commands.h"
 #include "shell/cells_dialog.h"
+#include "shell/chart_dialogs.h"
 #include "shell/find_dialogs.h"
 #include "shell/password_dialog.h"
 #include "shell/paste_special_dialog.h"
@@ -67,6 +68,8 @@ bool showCommandDialog(QWidget* parent, model::Workbook& book, int command) {
         return runReplaceCommand(parent, book);
     case Command::GoTo:
         return runGoToCommand(parent, book);
+    case Command::Chart:
+        return runDialog<ChartDialog>(parent, book);
     default:
         return false;
     }
