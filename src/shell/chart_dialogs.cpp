@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "shell/command_dialogs.h"
 #include "shell/qt_canvas.h"
+#include "shell/zoom_dialog.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -20,13 +21,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace vexa::shell {
 namespace {
 
-constexpr int kLeastZoom = 25;
-constexpr int kMostZoom = 200;
 constexpr int kMaxTitleLength = 50;
 // The copied picture's resolution, as a 96-dots-per-inch screen has it.
 constexpr int kPictureDotsPerMetre = 3780;
@@ -187,15 +184,10 @@ ChartZoomDialog::ChartZoomDialog(QWidget* parent) : QDialog(parent), field_(new 
 }
 
 void ChartZoomDialog::accept() {
-    const std::optional<double> number = fieldNumber(*field_);
-    if (!number || *number != std::floor(*number) || *number < kLeastZoom || *number > kMostZoom) {
-        showDialogMessage(
-            this,
-            QStringLiteral("The number must be between %1 and %2.").arg(kLeastZoom).arg(kMostZoom));
-        field_->setFocus();
+    const std::optional<int> percent = readZoomPercent(*this, *field_);
+    if (!percent)
         return;
-    }
-    percent_ = static_cast<int>(*number);
+    percent_ = *percent;
     QDialog::accept();
 }
 

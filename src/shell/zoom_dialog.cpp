@@ -14,14 +14,18 @@ namespace {
 constexpr int kLeastZoom = 25;
 constexpr int kMostZoom = 200;
 
-std::optional<int> readPercent(const QLineEdit& field) {
-    const std::optional<double> number = fieldNumber(field);
-    if (!number || *number != std::floor(*number) || *number < kLeastZoom || *number > kMostZoom)
-        return std::nullopt;
-    return static_cast<int>(*number);
-}
-
 } // namespace
+
+std::optional<int> readZoomPercent(QDialog& dialog, QLineEdit& field) {
+    const std::optional<double> number = fieldNumber(field);
+    if (number && *number == std::floor(*number) && *number >= kLeastZoom && *number <= kMostZoom)
+        return static_cast<int>(*number);
+    showDialogMessage(
+        &dialog,
+        QStringLiteral("The number must be between %1 and %2.").arg(kLeastZoom).arg(kMostZoom));
+    field.setFocus();
+    return std::nullopt;
+}
 
 ZoomDialog::ZoomDialog(model::Workbook& book, QWidget* parent)
     : QDialog(parent), book_(book), percent_(new QLineEdit(this)) {
@@ -35,14 +39,9 @@ ZoomDialog::ZoomDialog(model::Workbook& book, QWidget* parent)
 }
 
 void ZoomDialog::accept() {
-    const std::optional<int> percent = readPercent(*percent_);
-    if (!percent) {
-        showDialogMessage(
-            this,
-            QStringLiteral("The number must be between %1 and %2.").arg(kLeastZoom).arg(kMostZoom));
-        percent_->setFocus();
+    const std::optional<int> percent = readZoomPercent(*this, *percent_);
+    if (!percent)
         return;
-    }
     editing::zoomEverySheet(book_, *percent);
     book_.setModified(true);
     QDialog::accept();

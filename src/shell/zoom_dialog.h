@@ -5,9 +5,15 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QLineEdit;
 
 namespace vexa::shell {
+
+// The percent a zoom field holds: a whole number from 25 to 200. Anything else is refused with
+// the range's message over the dialog, the field taking the focus again.
+std::optional<int> readZoomPercent(QDialog& dialog, QLineEdit& field);
 
 class ZoomDialog final : public QDialog {
 public:
