@@ -8,7 +8,7 @@
 #include "shell/chart_dialogs.h"
 #include "shell/find_dialogs.h"
 #include "shell/password_dialog.h"
-#include "shell/paste_special_dialog.h"
+#include "shell/paste_choice_dialog.h"
 #include "shell/series_dialog.h"
 #include "shell/size_dialogs.h"
 #include "shell/sort_dialog.h"

@@ -60,7 +60,7 @@ TEST_F(ExampleForms, EachOpensWithItsSheets) {
         {"Expense claim", "sheet\tClaim\tvisible\tA1:G17\t"},
         {"Stock count", "sheet\tCount\tvisible\tA1:E19\t"},
         {"Stock count", "sheet\tPrices\tvisible\tA1:C9\t"},
-        {"Inspection", "sheet\tChecklist\tvisible\tA1:D16\t"},
+        {"Safety checklist", "sheet\tChecklist\tvisible\tA1:D16\t"},
         {"Timesheet", "sheet\tWeek\tvisible\tA1:E14\t"},
     };
     for (const auto& c : cases) {
@@ -84,9 +84,9 @@ TEST_F(ExampleForms, OnlyTheInputCellsAreUnlocked) {
         {"Expense claim", "Claim", "C17:G17", false}, {"Expense claim", "Claim", "F5:G10", false},
         {"Stock count", "Count", "A6:A17", true},     {"Stock count", "Count", "D6:D17", true},
         {"Stock count", "Count", "B6:C17", false},    {"Stock count", "Count", "E6:E19", false},
-        {"Stock count", "Prices", "A1:C9", false},    {"Inspection", "Checklist", "B4:C11", true},
-        {"Inspection", "Checklist", "A3:A16", false}, {"Inspection", "Checklist", "B13:B16", false},
-        {"Inspection", "Checklist", "D1", false},     {"Timesheet", "Week", "B2:B3", true},
+        {"Stock count", "Prices", "A1:C9", false},    {"Safety checklist", "Checklist", "B4:C11", true},
+        {"Safety checklist", "Checklist", "A3:A16", false}, {"Safety checklist", "Checklist", "B13:B16", false},
+        {"Safety checklist", "Checklist", "D1", false},     {"Timesheet", "Week", "B2:B3", true},
         {"Timesheet", "Week", "B6:D12", true},        {"Timesheet", "Week", "A5:A12", false},
         {"Timesheet", "Week", "E5:E14", false},
     };
@@ -111,8 +111,8 @@ TEST_F(ExampleForms, TheTasksCompileAndKeepTheirEvents) {
         const char* checked;
         const char* event;
     } cases[] = {
-        {"Inspection", "Report NewInspection", "Report\tok\nNewInspection\tok\n",
-         "NewInspection\tmenu\tNew inspection\t"},
+        {"Safety checklist", "Report NewRound", "Report\tok\nNewRound\tok\n",
+         "NewRound\tmenu\tNew round\t"},
         {"Timesheet", "CheckEnd", "CheckEnd\tok\n", "CheckEnd\tvalue\tC6:C12\t"},
     };
     for (const auto& c : cases) {
@@ -148,26 +148,26 @@ TEST_F(ExampleForms, TheStockCountLooksUpDescriptionsAndPrices) {
               "E8= E19=$60.00");
 }
 
-TEST_F(ExampleForms, TheInspectionButtonReportsAndChartsTheResults) {
+TEST_F(ExampleForms, TheChecklistButtonReportsAndChartsTheResults) {
     const Outcome run =
-        fillIn("Inspection", {"B4=Yes", "B5=No", "B6=Yes", "B7=No", "B8=Maybe", "B9=Yes"},
-               "--tap D1 --answer yes --menu 'New inspection' --tap D1");
+        fillIn("Safety checklist", {"B4=Yes", "B5=No", "B6=Yes", "B7=No", "B8=Maybe", "B9=Yes"},
+               "--tap D1 --answer yes --menu 'New round' --tap D1");
     EXPECT_EQ(run.status, 0);
     const std::string chart =
         "chart\tChecklist!A13:B16\t"
-        "\"Title:Inspection results\",\"Pie\",\"Series:Columns\",\"Legend\"\n";
+        "\"Title:Checklist results\",\"Pie\",\"Series:Columns\",\"Legend\"\n";
     EXPECT_EQ(run.output, "alert\tstop\tOK?\tAnswer Yes or No.\tok\n"
                           "msg\t2 item(s) failed: Emergency exits clear, First aid kit stocked\n" +
                               chart +
                               "yesno\tClear every answer and note?\tyes\n"
-                              "msg\tNo item failed the inspection.\n" +
+                              "msg\tNo item failed the check.\n" +
                               chart);
     EXPECT_EQ(shown("Checklist", {"B4", "B14", "B15", "B16"}), "B4= B14=0 B15=0 B16=8");
 }
 
 // The counts the chart draws, before the menu clears them.
-TEST_F(ExampleForms, TheInspectionCountsTheAnswers) {
-    EXPECT_EQ(fillIn("Inspection", {"B4=Yes", "B5=No", "B6=Yes"}).status, 0);
+TEST_F(ExampleForms, TheChecklistCountsTheAnswers) {
+    EXPECT_EQ(fillIn("Safety checklist", {"B4=Yes", "B5=No", "B6=Yes"}).status, 0);
     EXPECT_EQ(shown("Checklist", {"B14", "B15", "B16"}), "B14=2 B15=1 B16=5");
 }
 

@@ -1,4 +1,4 @@
-#include "shell/paste_special_dialog.h"
+#include "shell/paste_choice_dialog.h"
 
 #include "shell/command_dialogs.h"
 
