@@ -1,6 +1,7 @@
 // The Chart dialog driven as a user drives it: the type box, the options, Copy with its zoom,
 // taps on the drawing and the save cell. With VEXA_DIALOG_SHOTS naming a folder, the dialogs
 // are saved there as chart-NAME.png.
+#include "dialog_driving.h"
 #include "shell/chart_dialogs.h"
 
 #include "display/display.h"
@@ -29,65 +30,7 @@
 namespace vexa::shell {
 namespace {
 
-using Answer = std::function<void(QDialog&)>;
-
-// Runs the answer on the next modal dialog once it is shown; a dialog it leaves open fails the
-// test and is cancelled.
-void answerNextDialog(Answer answer) {
-    QTimer::singleShot(0, [answer = std::move(answer)] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        answer(*dialog);
-        if (dialog->isVisible()) {
-            ADD_FAILURE() << "the dialog stayed open";
-            dialog->reject();
-        }
-    });
-}
-
-// Reads and closes the next message box: "TITLE: TEXT", empty when none came.
-void readNextMessage(std::string& message) {
-    QTimer::singleShot(0, [&message] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        message = (box->windowTitle() + QStringLiteral(": ") + box->text()).toStdString();
-        box->accept();
-    });
-}
-
-void saveShot(QWidget& widget, const char* name) {
-    const QString folder = qEnvironmentVariable("VEXA_DIALOG_SHOTS");
-    if (!folder.isEmpty())
-        widget.grab().save(folder + QStringLiteral("/chart-%1.png").arg(QLatin1String(name)));
-}
-
-template <class Widget> Widget* child(QWidget& parent, const char* name) {
-    auto* widget = parent.findChild<Widget*>(QLatin1String(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
-
-void fill(QDialog& dialog, const char* field, const QString& typed) {
-    auto* edit = child<QLineEdit>(dialog, field);
-    edit->clear();
-    QTest::keyClicks(edit, typed);
-}
-
-void pressOk(QDialog& dialog) {
-    auto* buttons = dialog.findChild<QDialogButtonBox*>();
-    ASSERT_NE(buttons, nullptr);
-    QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
-}
-
-// Presses OK expecting a refusal: answers the message, and checks the dialog stayed open.
-std::string pressRefusedOk(QDialog& dialog) {
-    std::string message;
-    readNextMessage(message);
-    pressOk(dialog);
-    EXPECT_TRUE(dialog.isVisible());
-    return message;
-}
+using namespace test;
 
 void click(QWidget& parent, const char* name) {
     QTest::mouseClick(child<QPushButton>(parent, name), Qt::LeftButton);
@@ -140,7 +83,7 @@ protected:
             child<QCheckBox>(options, "saveTicked")->setChecked(true);
             fill(options, "saveCell", cell);
             fill(options, "title", title);
-            pressOk(options);
+            press(options, QDialogButtonBox::Ok);
         });
         click(*dialog, "options");
     }
@@ -156,7 +99,7 @@ TEST_F(ChartDialogs, TheTypeBoxRedrawsTheChartAndSetsTheApplicationsType) {
     auto* type = child<QComboBox>(*dialog, "type");
     ASSERT_EQ(type->count(), 7);
     EXPECT_EQ(type->currentText(), QStringLiteral("Bar"));
-    saveShot(*dialog, "dialog");
+    saveShot(*dialog, "chart-dialog");
     const QImage bars = drawn();
     type->setCurrentIndex(type->findText(QStringLiteral("Pie")));
     EXPECT_EQ(charts::currentOptions().type, charts::ChartType::Pie);
@@ -183,7 +126,7 @@ TEST_F(ChartDialogs, CopyRefusesAZoomOutOfRangeAndPutsTheZoomedPictureOnTheClipb
     open();
     QGuiApplication::clipboard()->clear();
     answerNextDialog([](QDialog& zoom) {
-        saveShot(zoom, "zoom");
+        saveShot(zoom, "chart-zoom");
         EXPECT_EQ(zoom.windowTitle(), QStringLiteral("Zoom Chart Picture"));
         EXPECT_EQ(child<QLineEdit>(zoom, "percent")->text(), QStringLiteral("100"));
         for (const char* refused : {"24", "201", "half"}) {
@@ -192,7 +135,7 @@ TEST_F(ChartDialogs, CopyRefusesAZoomOutOfRangeAndPutsTheZoomedPictureOnTheClipb
                 << refused;
         }
         fill(zoom, "percent", QStringLiteral("50"));
-        pressOk(zoom);
+        press(zoom, QDialogButtonBox::Ok);
     });
     click(*dialog, "copy");
     const QImage copied = QGuiApplication::clipboard()->image();
@@ -204,7 +147,7 @@ TEST_F(ChartDialogs, OptionsOkChangesTheApplicationsOptionsAndCancelKeepsThem) {
     open();
     const QImage before = drawn();
     answerNextDialog([](QDialog& options) {
-        saveShot(options, "options");
+        saveShot(options, "chart-options");
         EXPECT_EQ(options.windowTitle(), QStringLiteral("Chart Options"));
         EXPECT_TRUE(child<QRadioButton>(options, "seriesInRows")->isChecked());
         EXPECT_EQ(child<QLineEdit>(options, "title")->maxLength(), 50);
@@ -213,7 +156,7 @@ TEST_F(ChartDialogs, OptionsOkChangesTheApplicationsOptionsAndCancelKeepsThem) {
         child<QRadioButton>(options, "seriesInColumns")->setChecked(true);
         child<QCheckBox>(options, "legend")->setChecked(true);
         child<QCheckBox>(options, "yGrid")->setChecked(false);
-        pressOk(options);
+        press(options, QDialogButtonBox::Ok);
     });
     click(*dialog, "options");
     const charts::ChartOptions& options = charts::currentOptions();

@@ -1,6 +1,7 @@
 // The command dialogs driven as a user drives them: each test answers the modal dialog from a
 // timer, types into its fields, presses OK and then looks at the workbook. With
 // VEXA_DIALOG_SHOTS naming a folder, each dialog is also saved there as dialog-NAME.png.
+#include "dialog_driving.h"
 #include "shell/command_dialogs.h"
 
 #include "editing/clipboard.h"
@@ -28,66 +29,11 @@
 namespace vexa::shell {
 namespace {
 
-using engine::Command;
-using Answer = std::function<void(QDialog&)>;
+using namespace test;
 
+using engine::Command;
 QString text(const std::u16string& s) {
     return QString::fromStdU16String(s);
-}
-
-// Runs the answer on the next modal dialog once it is shown. An answer that leaves the dialog
-// open fails, and the dialog is cancelled so that the test goes on.
-void answerNextDialog(Answer answer) {
-    QTimer::singleShot(0, [answer = std::move(answer)] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        answer(*dialog);
-        if (dialog->isVisible()) {
-            ADD_FAILURE() << "the dialog stayed open";
-            dialog->reject();
-        }
-    });
-}
-
-void saveShot(QDialog& dialog, const char* name) {
-    const QString folder = qEnvironmentVariable("VEXA_DIALOG_SHOTS");
-    if (!folder.isEmpty())
-        dialog.grab().save(folder + QStringLiteral("/dialog-%1.png").arg(QLatin1String(name)));
-}
-
-void fill(QDialog& dialog, const char* field, const QString& typed) {
-    auto* edit = dialog.findChild<QLineEdit*>(QLatin1String(field));
-    ASSERT_NE(edit, nullptr) << field;
-    edit->clear();
-    QTest::keyClicks(edit, typed);
-}
-
-void press(QDialog& dialog, QDialogButtonBox::StandardButton which) {
-    auto* buttons = dialog.findChild<QDialogButtonBox*>();
-    ASSERT_NE(buttons, nullptr);
-    QTest::mouseClick(buttons->button(which), Qt::LeftButton);
-}
-
-// Presses OK expecting the dialog to refuse: the message box it shows is read and closed,
-// and the dialog stays open. Answers the message box's title and text.
-std::string pressRefusedOk(QDialog& dialog) {
-    std::string message;
-    QTimer::singleShot(0, [&message] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        message = (box->windowTitle() + QStringLiteral(": ") + box->text()).toStdString();
-        box->accept();
-    });
-    press(dialog, QDialogButtonBox::Ok);
-    EXPECT_TRUE(dialog.isVisible());
-    return message;
-}
-
-template <class Widget> Widget* child(QDialog& dialog, const char* name) {
-    auto* widget = dialog.findChild<Widget*>(QLatin1String(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
 }
 
 class CommandDialogs : public testing::Test {
@@ -134,7 +80,7 @@ TEST_F(CommandDialogs, CommandsWithoutADialogHereAreLeftToTheWindow) {
 TEST_F(CommandDialogs, CustomZoomRefusesNumbersOutsideItsRangeAndZoomsEverySheet) {
     book->setModified(false);
     answerNextDialog([](QDialog& dialog) {
-        saveShot(dialog, "zoom");
+        saveShot(dialog, "dialog-zoom");
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Custom Zoom"));
         EXPECT_EQ(child<QLineEdit>(dialog, "percent")->text(), QStringLiteral("100"));
         for (const char* refused : {"300", "24", "201", "eighty", "80.5", ""}) {
@@ -155,7 +101,7 @@ TEST_F(CommandDialogs, CustomZoomRefusesNumbersOutsideItsRangeAndZoomsEverySheet
 TEST_F(CommandDialogs, ColumnWidthShowsCharactersAndBelowHalfAUnitHides) {
     select(model::RangeRef{0, 1, model::kLastRow, 1});
     answerNextDialog([](QDialog& dialog) {
-        saveShot(dialog, "column-width");
+        saveShot(dialog, "dialog-column-width");
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Column width"));
         EXPECT_EQ(child<QLineEdit>(dialog, "size")->text(), QStringLiteral("8.27"));
         fill(dialog, "size", QStringLiteral("wide"));
@@ -178,7 +124,7 @@ TEST_F(CommandDialogs, ColumnWidthShowsCharactersAndBelowHalfAUnitHides) {
 TEST_F(CommandDialogs, RowHeightShowsPointsAndClampsAt409) {
     select(model::RangeRef{2, 0, 3, model::kLastColumn});
     answerNextDialog([](QDialog& dialog) {
-        saveShot(dialog, "row-height");
+        saveShot(dialog, "dialog-row-height");
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Row height"));
         EXPECT_EQ(child<QLineEdit>(dialog, "size")->text(), QStringLiteral("12.75"));
         fill(dialog, "size", QStringLiteral("1000"));
@@ -208,7 +154,7 @@ TEST_F(CommandDialogs, SortOrdersTheDataAroundTheActiveCellAsOneUndoStep) {
         EXPECT_EQ(child<QComboBox>(dialog, "key2")->itemText(0), QStringLiteral("(none)"));
         key->setCurrentIndex(1);
         child<QComboBox>(dialog, "order1")->setCurrentIndex(1);
-        saveShot(dialog, "sort");
+        saveShot(dialog, "dialog-sort");
         press(dialog, QDialogButtonBox::Ok);
     });
     EXPECT_TRUE(show(Command::Sort));
@@ -240,7 +186,7 @@ TEST_F(CommandDialogs, SeriesFillsALinearSeriesWithTheTypedStep) {
         EXPECT_EQ(child<QComboBox>(dialog, "type")->currentText(), QStringLiteral("Linear"));
         EXPECT_FALSE(child<QComboBox>(dialog, "unit")->isEnabled());
         fill(dialog, "step", QStringLiteral("2.5"));
-        saveShot(dialog, "series");
+        saveShot(dialog, "dialog-series");
         press(dialog, QDialogButtonBox::Ok);
     });
     EXPECT_TRUE(show(Command::Series));
@@ -257,7 +203,7 @@ TEST_F(CommandDialogs, PasteSpecialWithFormatsOnlyKeepsTheTargetsValue) {
     type(2, 0, "7");
     select(model::RangeRef{0, 2, 0, 2});
     answerNextDialog([](QDialog& dialog) {
-        saveShot(dialog, "paste-special");
+        saveShot(dialog, "dialog-paste-special");
         EXPECT_TRUE(child<QCheckBox>(dialog, "contents")->isChecked());
         EXPECT_FALSE(child<QCheckBox>(dialog, "skipEmpty")->isChecked());
         child<QCheckBox>(dialog, "contents")->setChecked(false);
@@ -277,7 +223,7 @@ TEST_F(CommandDialogs, PasswordIsStoredWhenBothFieldsAgree) {
     answerNextDialog([](QDialog& dialog) {
         fill(dialog, "password", QStringLiteral("secret"));
         fill(dialog, "verify", QStringLiteral("secret"));
-        saveShot(dialog, "password");
+        saveShot(dialog, "dialog-password");
         press(dialog, QDialogButtonBox::Ok);
     });
     EXPECT_TRUE(show(Command::Password));
@@ -319,7 +265,7 @@ TEST_F(CommandDialogs, InsertAndDeleteCellsAskForRowsOrColumns) {
         select(model::RangeRef{0, 0, 0, 0});
         answerNextDialog([&c](QDialog& dialog) {
             if (c.command == Command::InsertCells)
-                saveShot(dialog, "insert-cells");
+                saveShot(dialog, "dialog-insert-cells");
             EXPECT_TRUE(child<QRadioButton>(dialog, "rows")->isChecked());
             child<QRadioButton>(dialog, c.choice)->setChecked(true);
             press(dialog, QDialogButtonBox::Ok);

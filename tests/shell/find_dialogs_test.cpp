@@ -1,6 +1,7 @@
 // The Find, Replace and Go to windows driven through their buttons, compared with the engine's
 // own search on the same workbook. With VEXA_DIALOG_SHOTS naming a folder, each window is also
 // saved there as find-NAME.png.
+#include "dialog_driving.h"
 #include "shell/find_dialogs.h"
 
 #include "editing/editing.h"
@@ -24,34 +25,13 @@
 namespace vexa::shell {
 namespace {
 
+using namespace test;
+
 using Cell = std::pair<int, int>; // column, row
-
-void saveShot(QWidget& window, const char* name) {
-    const QString folder = qEnvironmentVariable("VEXA_DIALOG_SHOTS");
-    if (!folder.isEmpty())
-        window.grab().save(folder + QStringLiteral("/find-%1.png").arg(QLatin1String(name)));
-}
-
-template <class Widget> Widget* child(QWidget& window, const char* name) {
-    auto* widget = window.findChild<Widget*>(QLatin1String(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
 
 void click(QWidget& window, const char* button) {
     if (auto* found = child<QPushButton>(window, button))
         found->click();
-}
-
-// Reads and closes the next message box; its "title: text" lands in message.
-void answerNextMessage(std::string& message) {
-    QTimer::singleShot(0, [&message] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        message = (box->windowTitle() + QStringLiteral(": ") + box->text()).toStdString();
-        box->accept();
-    });
 }
 
 class FindDialogs : public testing::Test {
@@ -169,7 +149,7 @@ TEST_F(FindDialogs, FindKeepsItsFieldsAndTheCheckBoxesChangeTheirSettingsAtOnce)
     }
     EXPECT_EQ(active(), (Cell{0, 0}));
     FindDialog again(*book);
-    saveShot(again, "find");
+    saveShot(again, "find-find");
     auto* text = child<QLineEdit>(again, "findText");
     EXPECT_EQ(text->text(), QStringLiteral("ab"));
     EXPECT_EQ(text->selectedText(), QStringLiteral("ab"));
@@ -187,7 +167,7 @@ TEST_F(FindDialogs, NothingFoundIsReportedAndTheActiveCellStays) {
     FindDialog dialog(*book);
     child<QLineEdit>(dialog, "findText")->setText(QStringLiteral("nowhere"));
     std::string message;
-    answerNextMessage(message);
+    readNextMessage(message);
     click(dialog, "find");
     EXPECT_FALSE(dialog.found());
     EXPECT_EQ(message, "Tovi: No matching data found.");
@@ -205,7 +185,7 @@ TEST_F(FindDialogs, TheFindCommandOpensTheFindWindowAndThenFindNext) {
         QTimer::singleShot(0, [] {
             auto* next = dynamic_cast<FindNextWindow*>(QApplication::activeModalWidget());
             ASSERT_NE(next, nullptr);
-            saveShot(*next, "findnext");
+            saveShot(*next, "find-findnext");
             click(*next, "findNext");
             next->reject();
         });
@@ -233,7 +213,7 @@ TEST_F(FindDialogs, ReplaceReplacesTheFirstOccurrenceAndReplaceAllEveryOne) {
         type(1, 1, "11");
         selectCell(0, 0);
         ReplaceDialog dialog(*book);
-        saveShot(dialog, "replace");
+        saveShot(dialog, "find-replace");
         child<QLineEdit>(dialog, "findText")->setText(QStringLiteral("1"));
         child<QLineEdit>(dialog, "replaceText")->setText(QStringLiteral("2"));
         if (std::string(test.window) == "dialog") {
@@ -244,7 +224,7 @@ TEST_F(FindDialogs, ReplaceReplacesTheFirstOccurrenceAndReplaceAllEveryOne) {
             ASSERT_TRUE(dialog.found());
             ReplaceNextWindow offer(*book);
             offer.show();
-            saveShot(offer, "replacenext");
+            saveShot(offer, "find-replacenext");
             click(offer, test.button);
             EXPECT_FALSE(offer.isVisible()) << "one cell: the command ends after it";
         }
@@ -283,7 +263,7 @@ TEST_F(FindDialogs, ReplaceWithAnEmptyFindTextIsRefused) {
     ReplaceDialog dialog(*book);
     child<QLineEdit>(dialog, "findText")->clear();
     std::string message;
-    answerNextMessage(message);
+    readNextMessage(message);
     click(dialog, "replaceAll");
     EXPECT_EQ(message, "Tovi: No matching data found.");
     EXPECT_EQ(shown(1, 1), "text");
@@ -295,7 +275,7 @@ TEST_F(FindDialogs, ReplaceWithAnEmptyFindTextIsRefused) {
 TEST_F(FindDialogs, GoToSelectsAReferenceOnItsSheet) {
     GoToDialog dialog(*book);
     dialog.show();
-    saveShot(dialog, "goto");
+    saveShot(dialog, "find-goto");
     child<QLineEdit>(dialog, "reference")->setText(QStringLiteral("Sheet2!C5:D6"));
     dialog.accept();
     EXPECT_FALSE(dialog.isVisible());
@@ -312,7 +292,7 @@ TEST_F(FindDialogs, GoToRefusesATextThatIsNoReferenceAndStaysOpen) {
     dialog.show();
     child<QLineEdit>(dialog, "reference")->setText(QStringLiteral("no reference"));
     std::string message;
-    answerNextMessage(message);
+    readNextMessage(message);
     dialog.accept();
     EXPECT_EQ(message, "Tovi: Unexpected token");
     EXPECT_TRUE(dialog.isVisible());
