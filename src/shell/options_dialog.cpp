@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <iterator>
 
 namespace vexa::shell {
 namespace {
@@ -63,8 +64,7 @@ QWidget* OptionsDialog::viewPage(const engine::OptionsFields& opening) {
     auto* page = new QWidget(pages_);
     page->setObjectName(QStringLiteral("viewPage"));
     formulaBar_ = switchBox(QStringLiteral("Formula bar"), opening.formulaBar, "formulaBar", page);
-    titles_ =
-        switchBox(QStringLiteral("Column and row titles"), opening.titles, "titles", page);
+    titles_ = switchBox(QStringLiteral("Column and row titles"), opening.titles, "titles", page);
     gridlines_ = switchBox(QStringLiteral("Gridlines"), opening.gridlines, "gridlines", page);
     sheetTabs_ = switchBox(QStringLiteral("Sheet tabs"), opening.sheetTabs, "sheetTabs", page);
     zeroValues_ = switchBox(QStringLiteral("Zero values"), opening.zeroValues, "zeroValues", page);
@@ -86,7 +86,8 @@ QWidget* OptionsDialog::generalPage(const engine::OptionsFields& opening) {
     fullScreenZoom_ = switchBox(QStringLiteral("Full screen zoom:"), opening.fullScreenZoom.on,
                                 "fullScreenZoom", page);
     fullScreenPercent_ = numberField(opening.fullScreenZoom.percent, "fullScreenPercent", page);
-    autoSave_ = switchBox(QStringLiteral("&Auto save every:"), opening.autoSave.on, "autoSave", page);
+    autoSave_ =
+        switchBox(QStringLiteral("&Auto save every:"), opening.autoSave.on, "autoSave", page);
     autoSaveMinutes_ = numberField(opening.autoSave.minutes, "autoSaveMinutes", page);
 
     auto* grid = new QGridLayout(page);

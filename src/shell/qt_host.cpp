@@ -101,6 +101,8 @@ QMessageBox::Icon messageIcon(platform::MessageKind kind) {
 
 // A program named without a folder is looked for along PATH, as the system would start it.
 bool programExists(const QString& program) {
+    if (program.isEmpty())
+        return false;
     if (program.contains(QLatin1Char('/'))) {
         const QFileInfo info(program);
         return info.isFile() && info.isExecutable();

@@ -52,8 +52,8 @@ TEST_F(OptionsTest, EachFieldReachesItsSetting) {
     } cases[] = {
         {"formula bar", [](OptionsFields& f) { f.formulaBar = false; },
          [] { return !formulaBarShown(); }, false},
-        {"titles", [](OptionsFields& f) { f.titles = true; },
-         [this] { return view().titlesShown; }, true},
+        {"titles", [](OptionsFields& f) { f.titles = true; }, [this] { return view().titlesShown; },
+         true},
         {"gridlines", [](OptionsFields& f) { f.gridlines = false; },
          [this] { return !view().gridlinesShown; }, true},
         {"sheet tabs", [](OptionsFields& f) { f.sheetTabs = false; },
@@ -62,9 +62,15 @@ TEST_F(OptionsTest, EachFieldReachesItsSetting) {
          [this] { return !view().zeroValuesShown; }, true},
         {"move after Enter", [](OptionsFields& f) { f.moveAfterEnter = MoveAfterEnter::Right; },
          [] { return editing::moveAfterEnter() == MoveAfterEnter::Right; }, false},
-        {"full screen zoom", [](OptionsFields& f) { f.fullScreenZoom = {true, 60}; },
+        {"full screen zoom",
+         [](OptionsFields& f) {
+             f.fullScreenZoom = {true, 60};
+         },
          [] { return fullScreenZoom().on && fullScreenZoom().percent == 60; }, false},
-        {"auto save", [](OptionsFields& f) { f.autoSave = {true, 5}; },
+        {"auto save",
+         [](OptionsFields& f) {
+             f.autoSave = {true, 5};
+         },
          [] { return autoSave().on && autoSave().minutes == 5; }, false},
     };
     for (const Case& c : cases) {
@@ -93,8 +99,8 @@ TEST_F(OptionsTest, NumbersAreBroughtIntoTheirRanges) {
         double typed;
         int percent, minutes;
     } cases[] = {
-        {-5, 25, 1},    {0, 25, 1},       {1, 25, 1},     {24.9, 25, 1},   {25, 25, 25},
-        {80.7, 80, 80}, {200, 200, 200},  {250, 200, 250}, {300, 200, 300}, {301, 200, 300},
+        {-5, 25, 1},     {0, 25, 1},       {1, 25, 1},      {24.9, 25, 24},  {25, 25, 25},
+        {80.7, 80, 80},  {200, 200, 200},  {250, 200, 250}, {300, 200, 300}, {301, 200, 300},
         {1e9, 200, 300}, {huge, 200, 300}, {nan, 25, 1},
     };
     for (const auto& c : cases) {

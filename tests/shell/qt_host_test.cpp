@@ -311,7 +311,7 @@ TEST(QtHost, SoundsBeepWithoutWaitingOrAWindow) {
 
 std::string pictureWindow(QWidget* modal) {
     const auto* note = modal->findChild<QLabel*>(QStringLiteral("pictureNote"));
-    return std::string(modal->windowState() & Qt::WindowFullScreen ? "full screen" : "window") +
+    return std::string(modal->isFullScreen() ? "full screen" : "window") +
            (modal->windowModality() == Qt::ApplicationModal ? ", application modal: " : ": ") +
            (note ? u8(note->text()) : "picture");
 }
