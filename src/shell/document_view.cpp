@@ -9,6 +9,7 @@
 #include "shell/quick_entry_dialog.h"
 
 #include "editing/navigation.h"
+#include "engine/options.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -75,6 +76,7 @@ DocumentView::~DocumentView() = default;
 void DocumentView::showWorkbook() {
     grid_->cancelEdit();
     buildTabs();
+    showBars();
     grid_->showSheet();
     showActiveCell();
 }
@@ -84,6 +86,7 @@ void DocumentView::refresh() {
         return;
     if (tabs_->count() != model::currentWorkbook()->sheetCount())
         buildTabs();
+    showBars();
     grid_->refresh();
     showActiveCell();
 }
@@ -100,6 +103,12 @@ void DocumentView::buildTabs() {
     }
     tabs_->setCurrentIndex(book.activeSheet()->index());
     buildingTabs_ = false;
+}
+
+// The formula bar follows the program's setting, the sheet tabs the workbook's.
+void DocumentView::showBars() {
+    editBar_->setVisible(engine::formulaBarShown());
+    tabs_->setVisible(model::currentWorkbook()->sheetTabsShown());
 }
 
 void DocumentView::chooseSheet(int tab) {

@@ -54,6 +54,7 @@ signals:
 
 private:
     void buildTabs();
+    void showBars();
     void chooseSheet(int tab);
     void editLineEdited(const QString& text);
     void showActiveCell();

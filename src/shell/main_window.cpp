@@ -2,11 +2,13 @@
 
 #include "engine/commands.h"
 #include "engine/documents.h"
+#include "engine/options.h"
 #include "formula/recalc.h"
 #include "model/model.h"
 #include "shell/command_dialogs.h"
 #include "shell/document_list.h"
 #include "shell/document_view.h"
+#include "shell/options_dialog.h"
 #include "shell/trust.h"
 #include "tasks/events.h"
 #include "tasks/global_tasks.h"
@@ -35,8 +37,6 @@ using engine::Command;
 constexpr int kSeparator = 0;
 constexpr int kRetryMilliseconds = 200;
 constexpr int kMillisecondsPerMinute = 60'000;
-// The Options dialog takes 1 to 300 minutes.
-constexpr int kMaxAutoSaveMinutes = 300;
 
 // The menu bar's layout; the labels come from the command table.
 constexpr Command kFileItems[] = {Command::SaveAs, Command::Password, Command(kSeparator),
@@ -59,10 +59,7 @@ constexpr ToolButton kToolButtons[] = {
     {Command::Underline, "U", true},
 };
 
-const std::string kSettingsKey = "Tovi";
 const std::string kLastFolder = "LastFolder";
-const std::string kAutoSave = "AutoSave";
-const std::string kAutoSaveMinutes = "AutoSaveMinutes";
 
 model::Workbook& book() {
     return *model::currentWorkbook();
@@ -70,13 +67,6 @@ model::Workbook& book() {
 
 QString qtText(std::u16string_view text) {
     return QString::fromUtf16(text.data(), qsizetype(text.size()));
-}
-
-std::optional<std::int32_t> settingNumber(const platform::SettingsStore& settings,
-                                          const std::string& name) {
-    const platform::SettingValue* value = settings.find(kSettingsKey, name);
-    const auto* number = value ? std::get_if<std::int32_t>(value) : nullptr;
-    return number ? std::optional<std::int32_t>(*number) : std::nullopt;
 }
 
 QString folderOf(const QString& path) {
@@ -108,21 +98,12 @@ FontState activeCellFont(const model::Workbook& workbook) {
 
 } // namespace
 
-AutoSaveSettings readAutoSaveSettings(const platform::SettingsStore& settings) {
-    AutoSaveSettings result;
-    if (const auto on = settingNumber(settings, kAutoSave))
-        result.on = *on != 0;
-    if (const auto minutes = settingNumber(settings, kAutoSaveMinutes);
-        minutes && *minutes >= 1 && *minutes <= kMaxAutoSaveMinutes)
-        result.minutes = *minutes;
-    return result;
-}
-
 MainWindow::MainWindow(platform::Host& host, QWidget* parent)
     : QMainWindow(parent), host_(host), trust_(std::make_unique<TrustStore>(settings_)),
       pages_(new QStackedWidget(this)), list_(new DocumentList(pages_)),
-      view_(new DocumentView(host, pages_)), autoSaveSettings_(readAutoSaveSettings(settings_)) {
+      view_(new DocumentView(host, pages_)) {
     setObjectName(QStringLiteral("Tovi"));
+    engine::readProgramSettings(settings_);
     pages_->addWidget(list_);
     pages_->addWidget(view_);
     setCentralWidget(pages_);
@@ -276,17 +257,17 @@ void MainWindow::showDocumentPage() {
 void MainWindow::rememberFolderOf(const QString& path) {
     const QByteArray folder = folderOf(path).toUtf8();
     const std::vector<std::uint8_t> bytes(folder.begin(), folder.end());
-    const platform::SettingValue* stored = settings_.find(kSettingsKey, kLastFolder);
+    const platform::SettingValue* stored = settings_.find(engine::kProgramSettingsKey, kLastFolder);
     if (stored && *stored == platform::SettingValue(bytes))
         return;
-    settings_.set(kSettingsKey, kLastFolder, bytes);
+    settings_.set(engine::kProgramSettingsKey, kLastFolder, bytes);
     // A settings file that cannot be written only loses the folder for the next start.
     const model::PendingErrorScope unreported;
     settings_.save();
 }
 
 QString MainWindow::lastFolder() const {
-    const platform::SettingValue* stored = settings_.find(kSettingsKey, kLastFolder);
+    const platform::SettingValue* stored = settings_.find(engine::kProgramSettingsKey, kLastFolder);
     const auto* bytes = stored ? std::get_if<std::vector<std::uint8_t>>(stored) : nullptr;
     const QString folder = bytes ? QString::fromUtf8(reinterpret_cast<const char*>(bytes->data()),
                                                      qsizetype(bytes->size()))
@@ -471,6 +452,9 @@ void MainWindow::runShellCommand(int number) {
     case Command::Toolbar:
         toolbar_->setVisible(!toolbar_->isVisible());
         break;
+    case Command::Options:
+        showOptions();
+        break;
     case Command::About:
         QMessageBox::about(this, QStringLiteral("Tovi"),
                            QStringLiteral("Tovi %1: forms on the Vexa spreadsheet engine.")
@@ -482,6 +466,17 @@ void MainWindow::runShellCommand(int number) {
         showCommandDialog(this, book(), number);
         break;
     }
+}
+
+// The dialog needs the window: the program's settings it changes are kept in the window's
+// settings store (the one whose saving writes the whole file), and the auto-save timer starts
+// over with the new period. The command's end shows or hides the bars.
+void MainWindow::showOptions() {
+    if (OptionsDialog(book(), this).exec() != QDialog::Accepted)
+        return;
+    engine::writeProgramSettings(settings_);
+    settings_.save();
+    autoSave_.stop();
 }
 
 void MainWindow::runTaskItem(int index) {
@@ -514,8 +509,8 @@ void MainWindow::afterWorkbookChange() {
     refreshToolbar();
     if (!book().modified())
         autoSave_.stop();
-    else if (autoSaveSettings_.on && !autoSave_.isActive())
-        autoSave_.start(autoSaveSettings_.minutes * kMillisecondsPerMinute);
+    else if (engine::autoSave().on && !autoSave_.isActive())
+        autoSave_.start(engine::autoSave().minutes * kMillisecondsPerMinute);
 }
 
 void MainWindow::reportError() {
@@ -573,7 +568,7 @@ void MainWindow::autoSaveDue() {
         engine::saveToTarget(book(), {book().path(), book().fileType()});
     reportError();
     afterWorkbookChange();
-    autoSave_.start(autoSaveSettings_.minutes * kMillisecondsPerMinute);
+    autoSave_.start(engine::autoSave().minutes * kMillisecondsPerMinute);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

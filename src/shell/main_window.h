@@ -26,13 +26,6 @@ class DocumentList;
 class DocumentView;
 class TrustStore;
 
-// Auto-save as the settings store keeps it; defaults for anything missing or unreadable.
-struct AutoSaveSettings {
-    bool on = false;
-    int minutes = 10;
-};
-AutoSaveSettings readAutoSaveSettings(const platform::SettingsStore& settings);
-
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -90,6 +83,7 @@ private:
     void runTaskItem(int index);
     void runShellCommand(int number);
     void autoSaveDue();
+    void showOptions();
     std::optional<engine::SaveTarget> chooseSaveTarget();
     void rememberFolderOf(const QString& path);
 
@@ -110,7 +104,6 @@ private:
     std::vector<QAction*> taskItems_;
     std::vector<QAction*> commandActions_;
     QTimer autoSave_;
-    AutoSaveSettings autoSaveSettings_;
     bool tasksEnabled_ = true;
     bool openEventPending_ = false;
     int running_ = 0; // commands and tasks in progress

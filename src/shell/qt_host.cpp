@@ -20,6 +20,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QProcess>
 #include <QStandardPaths>
@@ -99,6 +101,8 @@ QMessageBox::Icon messageIcon(platform::MessageKind kind) {
 
 // A program named without a folder is looked for along PATH, as the system would start it.
 bool programExists(const QString& program) {
+    if (program.isEmpty())
+        return false;
     if (program.contains(QLatin1Char('/'))) {
         const QFileInfo info(program);
         return info.isFile() && info.isExecutable();
@@ -131,20 +135,45 @@ QString nameFilter(QString description, QString patterns) {
     return description + QStringLiteral(" (") + list.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
-// The picture window: no frame, closed by its time or a tap.
+// The picture window: full screen on a light grey ground, the picture centred above a strip
+// kept free at the bottom, closed by its time, a tap or Esc. A file that does not decode is
+// named with a note instead, so that the window never stands empty without a reason.
 class PictureWindow final : public QDialog {
 public:
-    PictureWindow(const QPixmap& picture, QWidget* parent)
+    PictureWindow(const QString& path, QWidget* parent)
         : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+        setObjectName(QStringLiteral("VexaPicWnd"));
+        setWindowState(Qt::WindowFullScreen);
+        setAutoFillBackground(true);
+        QPalette ground = palette();
+        ground.setColor(QPalette::Window, QColor(192, 192, 192));
+        setPalette(ground);
+        if (picture_.load(path))
+            return;
+        auto* note = new QLabel(
+            QStringLiteral("The picture \"%1\" cannot be shown.").arg(QFileInfo(path).fileName()),
+            this);
+        note->setObjectName(QStringLiteral("pictureNote"));
+        note->setAlignment(Qt::AlignCenter);
+        note->setWordWrap(true);
         auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* label = new QLabel(this);
-        label->setPixmap(picture);
-        layout->addWidget(label);
+        layout->addWidget(note);
     }
+    bool decoded() const { return !picture_.isNull(); }
 
 protected:
+    void paintEvent(QPaintEvent*) override {
+        if (picture_.isNull())
+            return;
+        constexpr int kBottomStrip = 26;
+        QPainter painter(this);
+        painter.drawPixmap((width() - picture_.width()) / 2,
+                           (height() - kBottomStrip - picture_.height()) / 2, picture_);
+    }
     void mousePressEvent(QMouseEvent*) override { accept(); }
+
+private:
+    QPixmap picture_;
 };
 
 // The list dialog: OK and Cancel under the list, a double tap chooses too.
@@ -357,16 +386,14 @@ void QtHost::showFindDialog() {
     runFindCommand(window_, *book);
 }
 
-// Without a time the picture stays until it is tapped.
+// Without a time the picture stays until it is tapped. A picture that does not decode is
+// refused all the same after its window has said so.
 bool QtHost::showPicture(const std::string& path, int milliseconds) {
-    QPixmap picture;
-    if (!picture.load(localPath(path)))
-        return false;
-    PictureWindow window(picture, window_);
+    PictureWindow window(localPath(path), window_);
     if (milliseconds > 0)
         QTimer::singleShot(milliseconds, &window, &QDialog::accept);
     runModal(window);
-    return true;
+    return window.decoded();
 }
 
 // The program links no sound library: Qt Multimedia would pull a media framework into every

@@ -3,6 +3,7 @@
 
 #include "display/display.h"
 #include "editing/editing.h"
+#include "engine/options.h"
 #include "shell/document_view.h"
 #include "shell/main_window.h"
 #include "shell_fixture.h"
@@ -36,9 +37,9 @@ TEST_F(AutoSaveTest, SettingsOfAnyBytesMeanTheDefaultsAndAreLeftAsTheyAre) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(garbage);
     file.close();
-    const AutoSaveSettings defaults = readAutoSaveSettings(platform::SettingsStore());
+    const engine::AutoSave defaults = engine::readAutoSave(platform::SettingsStore());
     EXPECT_FALSE(defaults.on);
-    EXPECT_EQ(defaults.minutes, AutoSaveSettings{}.minutes);
+    EXPECT_EQ(defaults.minutes, engine::AutoSave{}.minutes);
     { MainWindow window(host_); }
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), garbage);
@@ -47,14 +48,14 @@ TEST_F(AutoSaveTest, SettingsOfAnyBytesMeanTheDefaultsAndAreLeftAsTheyAre) {
 TEST_F(AutoSaveTest, MinutesOutsideTheRangeMeanTheDefault) {
     struct Case {
         std::int32_t on, minutes;
-        AutoSaveSettings read;
+        engine::AutoSave read;
     } cases[] = {
         {1, 1, {true, 1}},  {0, 5, {false, 5}},  {7, 300, {true, 300}},
         {1, 0, {true, 10}}, {1, -3, {true, 10}}, {1, 301, {true, 10}},
     };
     for (const Case& c : cases) {
         setAutoSave(c.on, c.minutes);
-        const AutoSaveSettings read = readAutoSaveSettings(platform::SettingsStore());
+        const engine::AutoSave read = engine::readAutoSave(platform::SettingsStore());
         EXPECT_EQ(read.on, c.read.on) << c.minutes;
         EXPECT_EQ(read.minutes, c.read.minutes) << c.minutes;
     }

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -209,39 +210,169 @@ TEST(QtHost, ForeignTextAdvancesTheSerialAndReplacesTheBlock) {
     EXPECT_EQ(host.clipboardText(), u"from elsewhere");
 }
 
-TEST(QtHost, MissingProgramsAreNotStarted) {
-    QtHost host;
-    EXPECT_EQ(host.runProgram("/nonexistent/vexa-no-such-program", {"a"}),
-              platform::StartResult::NotStarted);
-    EXPECT_EQ(host.runProgram("vexa-no-such-program-on-path", {}),
-              platform::StartResult::NotStarted);
-    EXPECT_EQ(host.runProgram("true", {}), platform::StartResult::Started);
+// Writes the text into the file, with the owner's execute bit when asked.
+void writeFile(const QString& path, const QByteArray& text, bool executable = false) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    if (executable)
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
 }
 
-TEST(QtHost, PictureThatDoesNotDecodeIsRefusedAndARealOneClosesByItself) {
+// Puts the folder first on PATH while it lives, or makes it the whole PATH.
+class PathScope {
+public:
+    PathScope(const QString& folder, bool alone) : saved_(qgetenv("PATH")) {
+        qputenv("PATH", alone ? folder.toUtf8() : folder.toUtf8() + ':' + saved_);
+    }
+    ~PathScope() { qputenv("PATH", saved_); }
+    PathScope(const PathScope&) = delete;
+    PathScope& operator=(const PathScope&) = delete;
+
+private:
+    QByteArray saved_;
+};
+
+std::string startResult(platform::StartResult result) {
+    switch (result) {
+    case platform::StartResult::Started:
+        return "started";
+    case platform::StartResult::NotStarted:
+        return "not started";
+    case platform::StartResult::Failed:
+        return "failed";
+    }
+    return "?";
+}
+
+// Every program that cannot run answers at once, without starting anything or waiting.
+TEST(QtHost, ProgramsThatCannotRunAreReportedAtOnce) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString plain = folder.filePath(QStringLiteral("plain.txt"));
+    writeFile(plain, "echo hi\n");
+    const QString notAProgram = folder.filePath(QStringLiteral("not-a-program"));
+    writeFile(notAProgram, "\x7f\x01\x02 no program", true);
+    const struct {
+        std::string program;
+        std::string result;
+    } cases[] = {
+        {"/nonexistent/vexa-no-such-program", "not started"},
+        {"vexa-no-such-program-on-path", "not started"},
+        {"", "not started"},
+        {folder.path().toStdString(), "not started"},
+        {plain.toStdString(), "not started"},
+        {notAProgram.toStdString(), "failed"},
+        {"true", "started"},
+    };
+    QtHost host;
+    for (const auto& c : cases)
+        EXPECT_EQ(startResult(host.runProgram(c.program, {"a"})), c.result) << c.program;
+    EXPECT_FALSE(host.dialogOpen());
+}
+
+// The page reaches xdg-open as one argument, as it was given: no shell reads it.
+TEST(QtHost, WebPageGoesToXdgOpenAsOneArgument) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString said = folder.filePath(QStringLiteral("arguments"));
+    writeFile(folder.filePath(QStringLiteral("xdg-open")),
+              "#!/bin/sh\n"
+              "printf '%s\\n' \"$#\" \"$@\" > \"${0%/*}/arguments.part\"\n"
+              "mv \"${0%/*}/arguments.part\" \"${0%/*}/arguments\"\n",
+              true);
+    const std::string page = "http://localhost/a b?x=1&y=$(touch made);`touch made`";
+    QtHost host;
+    {
+        const PathScope path(folder.path(), false);
+        EXPECT_EQ(startResult(host.openWebPage(page)), "started");
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(said); }, 10'000));
+    QFile file(said);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), "1\n" + page + "\n");
+
+    QTemporaryDir empty;
+    const PathScope path(empty.path(), true);
+    EXPECT_EQ(startResult(host.openWebPage("http://localhost/")), "not started");
+}
+
+// No sound library is linked (see the host): a sound is the system beep, and neither call waits
+// or opens a window.
+TEST(QtHost, SoundsBeepWithoutWaitingOrAWindow) {
+    QtHost host;
+    host.playSound("/nonexistent/ding.wav");
+    host.stopSound();
+    host.beep(0);
+    EXPECT_FALSE(host.dialogOpen());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+std::string pictureWindow(QWidget* modal) {
+    const auto* note = modal->findChild<QLabel*>(QStringLiteral("pictureNote"));
+    return std::string(modal->isFullScreen() ? "full screen" : "window") +
+           (modal->windowModality() == Qt::ApplicationModal ? ", application modal: " : ": ") +
+           (note ? u8(note->text()) : "picture");
+}
+
+// Should a picture window not close as it ought to, this closes it later and the test fails
+// instead of hanging.
+void closeLater(QWidget* modal) {
+    QTimer::singleShot(5000, modal, [modal] { static_cast<QDialog*>(modal)->reject(); });
+}
+
+// A file that does not decode still opens the window, which says so and closes at its time or at
+// a tap: a task never waits on an empty window.
+TEST(QtHost, PictureThatDoesNotDecodeSaysSoAndClosesByItsTimeOrATap) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString junk = folder.filePath(QStringLiteral("junk.png"));
-    QFile file(junk);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not a picture");
-    file.close();
+    writeFile(junk, "not a picture");
     QtHost host;
-    EXPECT_FALSE(host.showPicture(junk.toStdString(), 10));
-    EXPECT_FALSE(host.showPicture(folder.filePath(QStringLiteral("absent.png")).toStdString(), 10));
+    const ModalAnswer timed([](QWidget* modal) {
+        closeLater(modal);
+        return pictureWindow(modal);
+    });
+    EXPECT_FALSE(host.showPicture(junk.toStdString(), 200));
+    EXPECT_EQ(timed.seen(),
+              "full screen, application modal: The picture \"junk.png\" cannot be shown.");
 
-    QImage image(4, 4, QImage::Format_RGB32);
+    const ModalAnswer tapped([](QWidget* modal) {
+        closeLater(modal);
+        QTest::mouseClick(modal, Qt::LeftButton);
+        return pictureWindow(modal);
+    });
+    EXPECT_FALSE(host.showPicture(folder.filePath(QStringLiteral("absent.bmp")).toStdString(), 0));
+    EXPECT_EQ(tapped.seen(),
+              "full screen, application modal: The picture \"absent.bmp\" cannot be shown.");
+    EXPECT_FALSE(host.dialogOpen());
+}
+
+TEST(QtHost, PictureIsCentredOnItsGroundAndClosesByItself) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QImage image(40, 20, QImage::Format_RGB32);
     image.fill(Qt::blue);
     const QString picture = folder.filePath(QStringLiteral("blue.png"));
     ASSERT_TRUE(image.save(picture));
+    QtHost host;
     bool openWhileShown = false;
     QTimer::singleShot(1, [&] { openWhileShown = host.dialogOpen(); });
-    // Should the picture not close by itself, this ends it and the test fails.
-    const ModalAnswer rescue([](QWidget* modal) {
-        QTimer::singleShot(5000, modal, [modal] { static_cast<QDialog*>(modal)->reject(); });
-        return std::string("shown");
+    std::string painted;
+    const ModalAnswer shown([&painted](QWidget* modal) {
+        closeLater(modal);
+        const QImage shot = modal->grab().toImage();
+        const QPoint centre(shot.width() / 2, (shot.height() - 26) / 2);
+        painted = shot.pixelColor(centre) == QColor(Qt::blue) &&
+                          shot.pixelColor(0, 0) == QColor(192, 192, 192)
+                      ? "centred on grey"
+                      : "misplaced";
+        return pictureWindow(modal);
     });
-    EXPECT_TRUE(host.showPicture(picture.toStdString(), 30));
+    EXPECT_TRUE(host.showPicture(picture.toStdString(), 200));
+    EXPECT_EQ(shown.seen(), "full screen, application modal: picture");
+    EXPECT_EQ(painted, "centred on grey");
     EXPECT_TRUE(openWhileShown);
     EXPECT_FALSE(host.dialogOpen());
 }
