@@ -1,12 +1,16 @@
 #include "shell/options_dialog.h"
 
+#include "editing/fill.h"
 #include "shell/command_dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -53,6 +57,7 @@ OptionsDialog::OptionsDialog(model::Workbook& book, QWidget* parent)
     pages_->setObjectName(QStringLiteral("pages"));
     pages_->addTab(viewPage(opening), QStringLiteral("View"));
     pages_->addTab(generalPage(opening), QStringLiteral("General"));
+    pages_->addTab(customListsPage(), QStringLiteral("Custom Lists"));
     pages_->setCurrentIndex(lastPage());
     connect(this, &QDialog::finished, this, [this] { lastPage() = pages_->currentIndex(); });
     auto* layout = new QVBoxLayout(this);
@@ -102,6 +107,59 @@ QWidget* OptionsDialog::generalPage(const engine::OptionsFields& opening) {
     grid->setColumnStretch(3, 1);
     grid->setRowStretch(3, 1);
     return page;
+}
+
+// The lists change at once, as the buttons say, whether the dialog then ends with OK or Cancel.
+QWidget* OptionsDialog::customListsPage() {
+    auto* page = new QWidget(pages_);
+    page->setObjectName(QStringLiteral("customListsPage"));
+    customLists_ = new QListWidget(page);
+    customLists_->setObjectName(QStringLiteral("customLists"));
+    auto* importList = new QPushButton(QStringLiteral("Import list from selection"), page);
+    importList->setObjectName(QStringLiteral("importList"));
+    deleteList_ = new QPushButton(QStringLiteral("Delete list"), page);
+    deleteList_->setObjectName(QStringLiteral("deleteList"));
+    connect(importList, &QPushButton::clicked, this, &OptionsDialog::importCustomList);
+    connect(deleteList_, &QPushButton::clicked, this, &OptionsDialog::deleteCustomList);
+    // Only the user's lists can go; the built-in ones come first.
+    connect(customLists_, &QListWidget::currentRowChanged, this,
+            [this](int row) { deleteList_->setEnabled(row >= editing::builtInListCount()); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(importList);
+    buttons->addWidget(deleteList_);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(customLists_);
+    layout->addLayout(buttons);
+    showCustomLists();
+    return page;
+}
+
+// Each list as its items separated by ", ", without the comma that ends the last one.
+void OptionsDialog::showCustomLists() {
+    customLists_->clear();
+    for (int list = 0; list < int(editing::customLists().size()); ++list) {
+        QStringList items;
+        for (std::u16string_view item : editing::listItems(list))
+            items << QString::fromUtf16(item.data(), qsizetype(item.size()));
+        customLists_->addItem(items.join(QStringLiteral(", ")));
+    }
+    deleteList_->setEnabled(false);
+}
+
+void OptionsDialog::importCustomList() {
+    const model::Sheet& sheet = *book_.activeSheet();
+    if (!editing::importCustomList(sheet, sheet.view().selection)) {
+        showDialogMessage(this, QStringLiteral("The selection holds no text to make a list of."));
+        return;
+    }
+    showCustomLists();
+    customLists_->setCurrentRow(customLists_->count() - 1);
+}
+
+void OptionsDialog::deleteCustomList() {
+    if (editing::deleteCustomList(customLists_->currentRow()))
+        showCustomLists();
 }
 
 // A field that holds no number is shown on its page with the message, keeping what was typed.

@@ -1,8 +1,9 @@
 #pragma once
-// The Options dialog, two pages: "View" (formula bar, titles, gridlines, sheet tabs, zero values)
-// and "General" (move after Enter, full-screen zoom, auto-save). The percent and the minutes are
-// brought into their ranges; a field that holds no number is refused over its page, which stays
-// open with what was typed. The dialog opens on the page shown last.
+// The Options dialog, three pages: "View" (formula bar, titles, gridlines, sheet tabs, zero
+// values), "General" (move after Enter, full-screen zoom, auto-save) and "Custom Lists" (the lists
+// a text fill continues). The percent and the minutes are brought into their ranges; a field that
+// holds no number is refused over its page, which stays open with what was typed. The dialog
+// opens on the page shown last.
 
 #include "engine/options.h"
 
@@ -13,6 +14,8 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QListWidget;
+class QPushButton;
 class QTabWidget;
 
 namespace vexa::shell {
@@ -27,6 +30,10 @@ public:
 private:
     QWidget* viewPage(const engine::OptionsFields& opening);
     QWidget* generalPage(const engine::OptionsFields& opening);
+    QWidget* customListsPage();
+    void showCustomLists();
+    void importCustomList();
+    void deleteCustomList();
     std::optional<int> readNumber(QLineEdit& field, int (*clamp)(double));
     engine::OptionsFields fields(int percent, int minutes) const;
 
@@ -42,6 +49,8 @@ private:
     QLineEdit* fullScreenPercent_ = nullptr;
     QCheckBox* autoSave_ = nullptr;
     QLineEdit* autoSaveMinutes_ = nullptr;
+    QListWidget* customLists_ = nullptr;
+    QPushButton* deleteList_ = nullptr;
 };
 
 } // namespace vexa::shell

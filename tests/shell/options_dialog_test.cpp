@@ -1,13 +1,14 @@
 // The Options dialog driven as a user drives it, through the main window's command: each field
 // reaches its setting, the percent and the minutes are brought into their ranges, a field
 // without a number is refused with the dialog kept open on its page, and auto-save lands in the
-// settings store and the window's timer. With VEXA_DIALOG_SHOTS naming a folder, both pages are
+// settings store and the window's timer; the Custom Lists page imports and deletes lists. With VEXA_DIALOG_SHOTS naming a folder, both pages are
 // saved there.
 
 #include "dialog_driving.h"
 #include "shell_fixture.h"
 
 #include "editing/editing.h"
+#include "editing/fill.h"
 #include "engine/commands.h"
 #include "engine/options.h"
 #include "shell/document_view.h"
@@ -17,6 +18,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -31,6 +34,7 @@ using editing::MoveAfterEnter;
 constexpr int kOptions = static_cast<int>(engine::Command::Options);
 constexpr int kView = 0;
 constexpr int kGeneral = 1;
+constexpr int kCustomLists = 2;
 
 class OptionsDialogTest : public ShellTest {
 protected:
@@ -41,6 +45,7 @@ protected:
         window_->newDocument();
     }
     void TearDown() override {
+        editing::resetCustomLists();
         window_.reset();
         resetProgramSettings();
         ShellTest::TearDown();
@@ -227,6 +232,44 @@ TEST_F(OptionsDialogTest, TheDialogOpensOnThePageShownLast) {
     });
     options([](QDialog& dialog) {
         EXPECT_EQ(pages(dialog).currentIndex(), kView);
+        dialog.reject();
+    });
+}
+
+// The lists change at once; the built-in ones cannot be deleted, and a selection without text
+// makes no list and says so.
+TEST_F(OptionsDialogTest, CustomListsAreImportedFromTheSelectionAndDeleted) {
+    ASSERT_TRUE(editing::typeIntoCell(book(), 0, 0, 0, u"North"));
+    ASSERT_TRUE(editing::typeIntoCell(book(), 0, 0, 1, u"South"));
+    ASSERT_TRUE(editing::typeIntoCell(book(), 0, 0, 2, u"7"));
+    const int builtIn = editing::builtInListCount();
+    book().activeSheet()->view().selection = model::RangeRef{0, 0, 2, 0};
+    options([builtIn](QDialog& dialog) {
+        pages(dialog).setCurrentIndex(kCustomLists);
+        auto* lists = child<QListWidget>(dialog, "customLists");
+        auto* deleteList = child<QPushButton>(dialog, "deleteList");
+        ASSERT_EQ(lists->count(), builtIn);
+        lists->setCurrentRow(0);
+        EXPECT_FALSE(deleteList->isEnabled()) << "a built-in list";
+        QTest::mouseClick(child<QPushButton>(dialog, "importList"), Qt::LeftButton);
+        ASSERT_EQ(lists->count(), builtIn + 1);
+        EXPECT_EQ(lists->item(builtIn)->text(), QStringLiteral("North, South"));
+        saveShot(dialog, "dialog-options-lists");
+        EXPECT_TRUE(deleteList->isEnabled());
+        QTest::mouseClick(deleteList, Qt::LeftButton);
+        EXPECT_EQ(lists->count(), builtIn);
+        dialog.reject();
+    });
+    EXPECT_EQ(int(editing::customLists().size()), builtIn);
+
+    book().activeSheet()->view().selection = model::RangeRef{2, 0, 2, 0};
+    options([builtIn](QDialog& dialog) {
+        pages(dialog).setCurrentIndex(kCustomLists);
+        std::string message;
+        readNextMessage(message);
+        QTest::mouseClick(child<QPushButton>(dialog, "importList"), Qt::LeftButton);
+        EXPECT_EQ(message, "Tovi: The selection holds no text to make a list of.");
+        EXPECT_EQ(child<QListWidget>(dialog, "customLists")->count(), builtIn);
         dialog.reject();
     });
 }
