@@ -398,8 +398,12 @@ std::vector<DetailButton> detailButtons(const model::Sheet& sheet, bool columns,
     last = std::min(last, lineCount(columns) - 1);
     for (int line = first; line <= last; ++line) {
         const int level = levelOf(sheet, columns, line);
-        if (levelOf(sheet, columns, line - 1) > level)
-            buttons.push_back({line, level, isHidden(sheet, columns, line - 1)});
+        if (levelOf(sheet, columns, line - 1) <= level)
+            continue;
+        int firstDetail = line - 1;
+        while (firstDetail > 0 && levelOf(sheet, columns, firstDetail - 1) > level)
+            --firstDetail;
+        buttons.push_back({line, level, isHidden(sheet, columns, line - 1), firstDetail});
     }
     return buttons;
 }

@@ -51,11 +51,13 @@ bool hideDetail(model::Workbook& book, bool columns, int summary);
 int outlineLevelButtons(const model::Sheet& sheet, bool columns);
 
 // A detail button of the bar, at a summary row (column): it stands in the bar's slot of the
-// summary's own level, and shows plus while the detail is hidden, minus while it is shown.
+// summary's own level, and shows plus while the detail is hidden, minus while it is shown. The
+// detail runs from firstDetail to the line before the summary.
 struct DetailButton {
     int summary = 0;
     int level = 0;
     bool collapsed = false;
+    int firstDetail = 0;
     friend bool operator==(const DetailButton&, const DetailButton&) = default;
 };
 

@@ -59,6 +59,21 @@ void paintLevelButton(QPainter& painter, const QRect& box, int level) {
     painter.drawText(box, Qt::AlignCenter, QString::number(level));
 }
 
+// While the detail is shown, a bracket runs along it from its first line to the button.
+void paintBracket(QPainter& painter, const QRect& box, bool columns, int detailStart) {
+    painter.setPen(kEdgeColour);
+    const int tick = kButton / 3;
+    if (columns) {
+        const int y = box.top() + box.height() / 2;
+        painter.drawLine(detailStart, y, box.left() - 1, y);
+        painter.drawLine(detailStart, y, detailStart, y + tick);
+    } else {
+        const int x = box.left() + box.width() / 2;
+        painter.drawLine(x, detailStart, x, box.top() - 1);
+        painter.drawLine(x, detailStart, x + tick, detailStart);
+    }
+}
+
 // Minus while the detail is shown; the upright stroke makes it a plus while it is hidden.
 void paintDetailButton(QPainter& painter, const QRect& box, bool collapsed) {
     paintBox(painter, box);
@@ -131,6 +146,19 @@ std::pair<int, int> OutlineBars::lineSpan(bool columns, int line) const {
     return columns ? std::pair(at.x(), cell.width()) : std::pair(at.y(), cell.height());
 }
 
+// A detail that begins above (left of) the lines laid out is drawn from the bar's edge.
+int OutlineBars::detailStart(bool columns, int firstDetail) const {
+    const model::SheetView& view = activeSheet().view();
+    const QRect cell = columns ? grid_.cellRect(firstDetail, view.topRow)
+                               : grid_.cellRect(view.leftColumn, firstDetail);
+    if (cell.isNull()) {
+        const Room bars = room();
+        return columns ? bars.left : bars.top;
+    }
+    const QPoint at = grid_.viewport()->mapTo(this, cell.topLeft());
+    return (columns ? at.x() : at.y()) + 2;
+}
+
 std::vector<std::pair<editing::DetailButton, QRect>>
 OutlineBars::shownDetailButtons(bool columns) const {
     std::vector<std::pair<editing::DetailButton, QRect>> shown;
@@ -170,8 +198,11 @@ void OutlineBars::paintEvent(QPaintEvent*) {
         painter.save();
         painter.setClipRect(columns ? QRect(bars.left, 0, width(), bars.top)
                                     : QRect(0, bars.top, bars.left, height()));
-        for (const auto& [button, box] : shownDetailButtons(columns))
+        for (const auto& [button, box] : shownDetailButtons(columns)) {
+            if (!button.collapsed)
+                paintBracket(painter, box, columns, detailStart(columns, button.firstDetail));
             paintDetailButton(painter, box, button.collapsed);
+        }
         painter.restore();
     }
 }

@@ -49,6 +49,8 @@ private:
     std::vector<std::pair<editing::DetailButton, QRect>> shownDetailButtons(bool columns) const;
     // Where a line of the grid lies along the bar: its first pixel and its size in this widget.
     std::pair<int, int> lineSpan(bool columns, int line) const;
+    // Where the bracket of a shown detail begins along the bar.
+    int detailStart(bool columns, int firstDetail) const;
 
     GridView& grid_;
 };

@@ -354,12 +354,12 @@ TEST_F(Outline, DetailButtonsStandAtTheSummariesAndShowWhetherTheDetailIsHidden)
     setRowLevels({0, 1, 1, 0, 2, 2, 1, 0});
     using Buttons = std::vector<DetailButton>;
     EXPECT_EQ(detailButtons(sheet(), false, 0, 20),
-              (Buttons{{3, 0, false}, {6, 1, false}, {7, 0, false}}));
-    EXPECT_EQ(detailButtons(sheet(), false, 4, 6), (Buttons{{6, 1, false}}))
+              (Buttons{{3, 0, false, 1}, {6, 1, false, 4}, {7, 0, false, 4}}));
+    EXPECT_EQ(detailButtons(sheet(), false, 4, 6), (Buttons{{6, 1, false, 4}}))
         << "only the lines asked for";
     ASSERT_TRUE(hideDetail(*book, false, 6));
     EXPECT_EQ(detailButtons(sheet(), false, 0, 7),
-              (Buttons{{3, 0, false}, {6, 1, true}, {7, 0, false}}));
+              (Buttons{{3, 0, false, 1}, {6, 1, true, 4}, {7, 0, false, 4}}));
     EXPECT_TRUE(detailButtons(sheet(), true, 0, 255).empty());
 }
 

@@ -113,6 +113,8 @@ TEST_F(FilterButtons, AFilteredColumnsButtonIsDrawnBlue) {
         criteria(0).kind = kind;
         EXPECT_EQ(triangleColour(0), colour) << static_cast<int>(kind);
         EXPECT_EQ(triangleColour(1), QColor(Qt::black)) << "column B filters nothing";
+        if (kind == FilterKind::Top)
+            saveShot(grid, "filter-buttons");
     }
     editing::stopFilter(sheet());
     EXPECT_NE(triangleColour(0), QColor(Qt::black)) << "no filter, no button";

@@ -121,6 +121,14 @@ TEST_F(OutlineScreen, TheBarsShowTheirButtonsAndTheDetailButtonsHideAndShowTheDe
     for (const bool columns : {false, true}) {
         SCOPED_TRACE(columns ? "columns" : "rows");
         groupDetail(columns);
+        sheet().view().titlesShown = true;
+        for (int line = 1; line <= 4; ++line) {
+            const int column = columns ? line : 0;
+            const int row = columns ? 0 : line;
+            ASSERT_TRUE(formula::enterCell(*book, 0, column, row,
+                                           line < 4 ? u"10" : u"=SUM(A2:A4)+SUM(B1:D1)")
+                            .ok);
+        }
         showView();
         // One level and the level that shows everything; no bar the other way.
         EXPECT_FALSE(bars().levelButton(columns, 1).isEmpty());
