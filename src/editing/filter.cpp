@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string>
 
 namespace vexa::editing {
 namespace {
@@ -318,6 +319,24 @@ bool filterCommand(model::Workbook& book) {
 
 // ---- the dialog "Filter - Show Rows" ----------------------------------------------------------
 
+FilterFields filterFieldsOf(const FilterCriteria& criteria) {
+    const auto operatorCode = [](FilterOperator op) { return static_cast<int>(op); };
+    const int first = operatorCode(criteria.firstOperator);
+    const int second = operatorCode(criteria.secondOperator);
+    const int last = operatorCode(FilterOperator::NotContains);
+    FilterFields fields;
+    fields.kind = criteria.kind;
+    const std::string count = std::to_string(criteria.topCount);
+    fields.count = std::u16string(count.begin(), count.end());
+    fields.largest = criteria.largest != 0;
+    fields.firstOperator = first >= 1 && first <= last ? first - 1 : 0;
+    fields.both = criteria.both != 0;
+    fields.secondOperator = second >= 1 && second <= last ? second : 0;
+    fields.firstText = criteria.firstText.value_or(std::u16string());
+    fields.secondText = criteria.secondText.value_or(std::u16string());
+    return fields;
+}
+
 model::FilterCriteria criteriaFromFields(const FilterFields& fields) {
     FilterCriteria criteria;
     criteria.kind = fields.kind;
@@ -373,14 +392,14 @@ std::vector<std::u16string> distinctFilterValues(const model::Sheet& sheet, int 
 
 // ---- the header buttons ------------------------------------------------------------------------
 
-PixelRect filterButton(const PixelRect& cell) {
+FilterButtonRect filterButton(const FilterButtonRect& cell) {
     const int width = std::min(cell.width, kFilterButtonSize);
     const int height = std::min(cell.height, kFilterButtonSize);
     return {cell.left + cell.width - width, cell.top, width, height};
 }
 
 std::optional<int> filterButtonHit(const model::Sheet& sheet, int column, int row,
-                                   const PixelRect& cell, int x, int y) {
+                                   const FilterButtonRect& cell, int x, int y) {
     const model::AutoFilter& filter = sheet.autoFilter();
     if (!filter.active || row != filter.range.firstRow || !filter.criteriaOf(column) ||
         !filterButton(cell).contains(x, y))

@@ -48,6 +48,10 @@ struct FilterFields {
     std::u16string secondText;
 };
 
+// The fields the dialog opens with for a column's criterion: the count as a number, the lists at
+// the criterion's operators (the first list's first entry for a code it does not offer, the
+// second list's " " for one the second list does not offer).
+FilterFields filterFieldsOf(const model::FilterCriteria& criteria);
 // The criterion the fields give: a count that is no number is 10, below 1 is 1 and above 100
 // is 100; texts keep at most 200 characters, an empty one is none.
 model::FilterCriteria criteriaFromFields(const FilterFields& fields);
@@ -61,7 +65,9 @@ std::vector<std::u16string> distinctFilterValues(const model::Sheet& sheet, int 
 
 // ---- the header buttons ------------------------------------------------------------------------
 
-struct PixelRect {
+// Named apart from the grid layout's rectangle (which counts to its right and bottom edges), so
+// that the grid can include both.
+struct FilterButtonRect {
     int left = 0;
     int top = 0;
     int width = 0;
@@ -75,11 +81,11 @@ inline constexpr int kFilterButtonSize = 13;
 
 // The button of a header cell: against the cell's top right corner, at most 13 pixels either
 // way.
-PixelRect filterButton(const PixelRect& cell);
+FilterButtonRect filterButton(const FilterButtonRect& cell);
 // The column whose button a tap at (x, y) in the cell (column, row) hits: a header cell of an
 // active filter, within its button; none otherwise.
 std::optional<int> filterButtonHit(const model::Sheet& sheet, int column, int row,
-                                   const PixelRect& cell, int x, int y);
+                                   const FilterButtonRect& cell, int x, int y);
 // Whether the button is drawn marked (blue): its column filters something.
 bool filterButtonMarked(const model::Sheet& sheet, int column);
 

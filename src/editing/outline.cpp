@@ -386,6 +386,28 @@ bool hideDetail(model::Workbook& book, bool columns, int summary) {
     return changeDetail(book, columns, summary, true, kHideDetailStep);
 }
 
+int outlineLevelButtons(const model::Sheet& sheet, bool columns) {
+    const int depth = columns ? sheet.columnOutlineDepth() : sheet.rowOutlineDepth();
+    return depth > 0 ? depth + 1 : 0;
+}
+
+std::vector<DetailButton> detailButtons(const model::Sheet& sheet, bool columns, int first,
+                                        int last) {
+    std::vector<DetailButton> buttons;
+    first = std::max(first, 1);
+    last = std::min(last, lineCount(columns) - 1);
+    for (int line = first; line <= last; ++line) {
+        const int level = levelOf(sheet, columns, line);
+        if (levelOf(sheet, columns, line - 1) <= level)
+            continue;
+        int firstDetail = line - 1;
+        while (firstDetail > 0 && levelOf(sheet, columns, firstDetail - 1) > level)
+            --firstDetail;
+        buttons.push_back({line, level, isHidden(sheet, columns, line - 1), firstDetail});
+    }
+    return buttons;
+}
+
 void installOutlineOperations() {
     formula::setFunctionHandler(kSetRowOutlineLevel, setRowOutlineLevel);
     formula::setFunctionHandler(kSetColumnOutlineLevel, setColumnOutlineLevel);

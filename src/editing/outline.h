@@ -10,6 +10,8 @@
 #include "model/model.h"
 #include "platform/platform.h"
 
+#include <vector>
+
 namespace vexa::editing {
 
 inline constexpr int kMaxOutlineLevel = 7;
@@ -41,6 +43,28 @@ bool showOutlineLevels(model::Workbook& book, bool columns, int level);
 // than its own are shown, or hidden. Steps "Show Detail", "Hide Detail".
 bool showDetail(model::Workbook& book, bool columns, int summary);
 bool hideDetail(model::Workbook& book, bool columns, int summary);
+
+// ---- the outline bar ---------------------------------------------------------------------------
+
+// The level buttons of the bar beside the row titles (above the column titles): 1 to the depth
+// + 1, the last showing every line; none while the sheet has no such outline.
+int outlineLevelButtons(const model::Sheet& sheet, bool columns);
+
+// A detail button of the bar, at a summary row (column): it stands in the bar's slot of the
+// summary's own level, and shows plus while the detail is hidden, minus while it is shown. The
+// detail runs from firstDetail to the line before the summary.
+struct DetailButton {
+    int summary = 0;
+    int level = 0;
+    bool collapsed = false;
+    int firstDetail = 0;
+    friend bool operator==(const DetailButton&, const DetailButton&) = default;
+};
+
+// The detail buttons of the lines first..last: each line directly below (right of) a line of a
+// greater level is a summary.
+std::vector<DetailButton> detailButtons(const model::Sheet& sheet, bool columns, int first,
+                                        int last);
 
 // Installs the handlers of operations 238 to 241 (242 is 213's column hiding).
 void installOutlineOperations();

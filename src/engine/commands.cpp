@@ -160,6 +160,18 @@ CommandResult insertSheet(model::Workbook& book) {
     return CommandResult::Done;
 }
 
+// Group and Ungroup take a selection of whole rows or whole columns as it is (the whole sheet
+// counts as columns, as for Insert and Delete); any other needs the dialog that asks which.
+template <bool grouping> CommandResult regroup(model::Workbook& book) {
+    const model::RangeRef& s = book.activeSheet()->view().selection;
+    const bool wholeRows = s.firstColumn == 0 && s.lastColumn == model::kLastColumn;
+    const bool wholeColumns = s.firstRow == 0 && s.lastRow == model::kLastRow;
+    if (!wholeRows && !wholeColumns)
+        return CommandResult::NeedsShell;
+    return done(grouping ? editing::groupOutline(book, wholeColumns)
+                         : editing::ungroupOutline(book, wholeColumns));
+}
+
 CommandResult clearOutline(model::Workbook& book) {
     return done(editing::clearOutline(book));
 }

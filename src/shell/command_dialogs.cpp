@@ -7,6 +7,7 @@
 #include "shell/cells_dialog.h"
 #include "shell/chart_dialogs.h"
 #include "shell/find_dialogs.h"
+#include "shell/group_dialog.h"
 #include "shell/password_dialog.h"
 #include "shell/paste_choice_dialog.h"
 #include "shell/series_dialog.h"
@@ -70,6 +71,11 @@ bool showCommandDialog(QWidget* parent, model::Workbook& book, int command) {
         return runGoToCommand(parent, book);
     case Command::Chart:
         return runDialog<ChartDialog>(parent, book);
+    // As with Insert Cells: whole rows or columns never come here.
+    case Command::Group:
+        return runDialog<GroupDialog>(parent, book, OutlineChange::Group);
+    case Command::Ungroup:
+        return runDialog<GroupDialog>(parent, book, OutlineChange::Ungroup);
     default:
         return false;
     }

@@ -5,6 +5,7 @@
 #include "shell/edit_bar.h"
 #include "shell/grid_view.h"
 #include "shell/insert_function_dialog.h"
+#include "shell/outline_bar.h"
 #include "shell/qt_font_metrics.h"
 #include "shell/quick_entry_dialog.h"
 
@@ -47,13 +48,13 @@ void redrawViews() {
 
 DocumentView::DocumentView(platform::Host& host, QWidget* parent)
     : QWidget(parent), editBar_(new EditBar(this)), grid_(new GridView(host, this)),
-      tabs_(new QTabBar(this)) {
+      outlineBars_(new OutlineBars(*grid_, this)), tabs_(new QTabBar(this)) {
     installQtFontMetrics();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(editBar_);
-    layout->addWidget(grid_, 1);
+    layout->addWidget(outlineBars_, 1);
     layout->addWidget(tabs_);
     tabs_->setShape(QTabBar::RoundedSouth);
     tabs_->setExpanding(false);
@@ -64,6 +65,7 @@ DocumentView::DocumentView(platform::Host& host, QWidget* parent)
     connect(grid_, &GridView::activeCellChanged, this, &DocumentView::showActiveCell);
     connect(grid_, &GridView::commandRequested, this, &DocumentView::commandRequested);
     connect(grid_, &GridView::workbookChanged, this, &DocumentView::workbookChanged);
+    connect(outlineBars_, &OutlineBars::workbookChanged, this, &DocumentView::workbookChanged);
     std::erase_if(liveViews(), [](const QPointer<DocumentView>& view) { return view.isNull(); });
     liveViews().emplace_back(this);
     editing::setRedrawHook(&redrawViews);
@@ -78,6 +80,7 @@ void DocumentView::showWorkbook() {
     buildTabs();
     showBars();
     grid_->showSheet();
+    outlineBars_->refresh();
     showActiveCell();
 }
 
@@ -88,6 +91,7 @@ void DocumentView::refresh() {
         buildTabs();
     showBars();
     grid_->refresh();
+    outlineBars_->refresh();
     showActiveCell();
 }
 
@@ -123,6 +127,7 @@ void DocumentView::chooseSheet(int tab) {
     }
     book->activateSheet(tab);
     grid_->showSheet();
+    outlineBars_->refresh();
     showActiveCell();
 }
 

@@ -14,6 +14,7 @@ namespace vexa::shell {
 
 class EditBar;
 class GridView;
+class OutlineBars;
 
 class DocumentView : public QWidget {
     Q_OBJECT
@@ -43,6 +44,7 @@ public:
     bool handleCommand(int number);
 
     GridView* grid() const { return grid_; }
+    OutlineBars* outlineBars() const { return outlineBars_; }
     EditBar* editBar() const { return editBar_; }
     QTabBar* sheetTabs() const { return tabs_; }
 
@@ -64,6 +66,7 @@ private:
 
     EditBar* editBar_;
     GridView* grid_;
+    OutlineBars* outlineBars_; // holds the grid
     QTabBar* tabs_;
     bool buildingTabs_ = false;
 };

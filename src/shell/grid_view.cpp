@@ -1,5 +1,7 @@
 #include "shell/grid_view.h"
 
+#include "shell/filter_buttons.h"
+#include "shell/filter_dialog.h"
 #include "shell/qt_font_metrics.h"
 
 #include "display/display.h"
@@ -302,6 +304,8 @@ void GridView::paintEvent(QPaintEvent*) {
         for (const Band& columnBand : columns)
             paintBand(painter, columnBand.first, columnBand.last, rowBand.first, rowBand.last);
     }
+    paintFilterButtons(painter, sheet(),
+                       [this](int column, int row) { return cellRect(column, row); });
     paintSelection(painter);
     paintTitles(painter);
     painter.setPen(QPen(Qt::black, 1));
@@ -806,6 +810,15 @@ void GridView::pressCells(QMouseEvent* event, CellPosition cell) {
     press_.cell = cell;
     model::SheetView& view = sheet().view();
     const bool right = event->button() == Qt::RightButton;
+    const auto filterColumn =
+        filterButtonAt(sheet(), cell, cellRect(cell.column, cell.row), press_.position);
+    if (filterColumn && !right) {
+        press_ = Press{};
+        runFilterDialog(this, *model::currentWorkbook(), *filterColumn);
+        showSheet();
+        Q_EMIT workbookChanged();
+        return;
+    }
     if (right && contains(view.selection, cell)) {
         hold();
         return;

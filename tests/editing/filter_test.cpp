@@ -257,6 +257,39 @@ TEST_F(FilterTest, FieldsGiveTheCriterion) {
     EXPECT_FALSE(criteria.secondText.has_value()) << "an empty field is no text";
 }
 
+TEST_F(FilterTest, TheDialogOpensOnTheColumnsCriterion) {
+    FilterCriteria stored;
+    stored.kind = FilterKind::Custom;
+    stored.topCount = 42;
+    stored.largest = 0;
+    stored.firstOperator = FilterOperator::EndsWith;
+    stored.both = 0;
+    stored.secondOperator = FilterOperator::NotContains;
+    stored.firstText = u"ab";
+    stored.secondText = u"=5";
+    const FilterFields fields = filterFieldsOf(stored);
+    EXPECT_EQ(fields.count, u"42");
+    EXPECT_EQ(fields.firstOperator, 8);
+    EXPECT_EQ(fields.secondOperator, 12);
+    const FilterCriteria again = criteriaFromFields(fields);
+    EXPECT_EQ(again.kind, stored.kind);
+    EXPECT_EQ(again.topCount, stored.topCount);
+    EXPECT_EQ(again.largest, stored.largest);
+    EXPECT_EQ(again.firstOperator, stored.firstOperator);
+    EXPECT_EQ(again.both, stored.both);
+    EXPECT_EQ(again.secondOperator, stored.secondOperator);
+    EXPECT_EQ(again.firstText, stored.firstText);
+    EXPECT_EQ(again.secondText, stored.secondText);
+
+    // Codes a file may carry that the lists do not offer.
+    stored.firstOperator = static_cast<FilterOperator>(0);
+    stored.secondOperator = static_cast<FilterOperator>(13);
+    stored.firstText.reset();
+    EXPECT_EQ(filterFieldsOf(stored).firstOperator, 0);
+    EXPECT_EQ(filterFieldsOf(stored).secondOperator, 0);
+    EXPECT_EQ(filterFieldsOf(stored).firstText, u"");
+}
+
 TEST_F(FilterTest, ConfirmingTheFieldsFiltersAndMarksTheWorkbookModified) {
     column({"5", "9", "9", "1", "7"});
     book->setModified(false);
@@ -299,7 +332,7 @@ TEST_F(FilterTest, HeaderButtonsSitAgainstTheRightEdge) {
     EXPECT_EQ(filterButton({100, 20, 8, 10}).height, 10);
 
     column({"1", "2"});
-    const PixelRect cell{100, 20, 64, 18};
+    const FilterButtonRect cell{100, 20, 64, 18};
     EXPECT_EQ(filterButtonHit(sheet(), 0, 0, cell, 160, 25), 0);
     EXPECT_EQ(filterButtonHit(sheet(), 0, 0, cell, 150, 25), std::nullopt) << "left of it";
     EXPECT_EQ(filterButtonHit(sheet(), 0, 0, cell, 160, 34), std::nullopt) << "below it";

@@ -341,6 +341,28 @@ TEST_F(Outline, UndoingAutoOutlineBringsBackLevelsAndHiddenRows) {
     EXPECT_EQ(sheet().rowOutlineDepth(), 5);
 }
 
+// ---- the outline bar ---------------------------------------------------------------------------
+
+TEST_F(Outline, TheBarHasALevelButtonMoreThanTheDepth) {
+    EXPECT_EQ(outlineLevelButtons(sheet(), false), 0) << "no outline, no bar";
+    setRowLevels({0, 1, 2});
+    EXPECT_EQ(outlineLevelButtons(sheet(), false), 3);
+    EXPECT_EQ(outlineLevelButtons(sheet(), true), 0);
+}
+
+TEST_F(Outline, DetailButtonsStandAtTheSummariesAndShowWhetherTheDetailIsHidden) {
+    setRowLevels({0, 1, 1, 0, 2, 2, 1, 0});
+    using Buttons = std::vector<DetailButton>;
+    EXPECT_EQ(detailButtons(sheet(), false, 0, 20),
+              (Buttons{{3, 0, false, 1}, {6, 1, false, 4}, {7, 0, false, 4}}));
+    EXPECT_EQ(detailButtons(sheet(), false, 4, 6), (Buttons{{6, 1, false, 4}}))
+        << "only the lines asked for";
+    ASSERT_TRUE(hideDetail(*book, false, 6));
+    EXPECT_EQ(detailButtons(sheet(), false, 0, 7),
+              (Buttons{{3, 0, false, 1}, {6, 1, true, 4}, {7, 0, false, 4}}));
+    EXPECT_TRUE(detailButtons(sheet(), true, 0, 255).empty());
+}
+
 // ---- files -------------------------------------------------------------------------------------
 
 TEST_F(Outline, TheDepthsAreRightAfterANativeFileIsRead) {

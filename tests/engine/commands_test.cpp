@@ -182,6 +182,26 @@ TEST_F(CommandsTest, InsertCellsAsksOnlyWhenTheSelectionIsNotWholeLines) {
     EXPECT_EQ(book_->sheet(0).readCell(0, 1).value.asDouble(), 5);
 }
 
+TEST_F(CommandsTest, GroupAsksOnlyWhenTheSelectionIsNotWholeLines) {
+    const model::Sheet& sheet = book_->sheet(0);
+    select(model::RangeRef{1, 1, 2, 2});
+    EXPECT_EQ(run(Command::Group), CommandResult::NeedsShell);
+    EXPECT_EQ(run(Command::Ungroup), CommandResult::NeedsShell);
+    EXPECT_EQ(sheet.rowOutlineDepth(), 0);
+
+    select(model::RangeRef{1, 0, 2, model::kLastColumn});
+    EXPECT_EQ(run(Command::Group), CommandResult::Done);
+    EXPECT_EQ(sheet.rowOutlineLevel(2), 1);
+    EXPECT_EQ(sheet.columnOutlineDepth(), 0);
+
+    select(model::RangeRef{0, 3, model::kLastRow, 3});
+    EXPECT_EQ(run(Command::Group), CommandResult::Done);
+    EXPECT_EQ(sheet.columnOutlineLevel(3), 1);
+    EXPECT_EQ(run(Command::Ungroup), CommandResult::Done);
+    EXPECT_EQ(sheet.columnOutlineLevel(3), 0);
+    EXPECT_EQ(sheet.rowOutlineLevel(2), 1);
+}
+
 TEST_F(CommandsTest, ClearContentsIsAnUndoStep) {
     ASSERT_TRUE(formula::enterCell(*book_, 0, 0, 0, u"5").ok);
     EXPECT_EQ(run(Command::ClearContents), CommandResult::Done);
