@@ -12,6 +12,7 @@
 #include "shell/series_dialog.h"
 #include "shell/size_dialogs.h"
 #include "shell/sort_dialog.h"
+#include "shell/validation_dialog.h"
 #include "shell/zoom_dialog.h"
 
 #include <QDialogButtonBox>
@@ -70,6 +71,8 @@ bool showCommandDialog(QWidget* parent, model::Workbook& book, int command) {
         return runGoToCommand(parent, book);
     case Command::Chart:
         return runDialog<ChartDialog>(parent, book);
+    case Command::DataValidation:
+        return runDialog<ValidationDialog>(parent, book);
     default:
         return false;
     }
