@@ -12,6 +12,7 @@
 #include "editing/navigation.h"
 #include "editing/validation.h"
 #include "engine/commands.h"
+#include "formula/cell_entry.h"
 #include "formula/reference.h"
 #include "model/model.h"
 #include "platform/platform.h"
