@@ -73,8 +73,13 @@ ValidationDialog::ValidationDialog(model::Workbook& book, QWidget* parent)
       pages_(new QTabWidget(this)) {
     setWindowTitle(QStringLiteral("Data Validation"));
     pages_->setObjectName(QStringLiteral("pages"));
+    pages_->setUsesScrollButtons(false);
     const editing::ValidationFields opening = editing::fieldsOfRule(book, start_);
-    pages_->addTab(criteriaPage(opening), QStringLiteral("Validation Criteria"));
+    QWidget* criteria = criteriaPage(opening);
+    // The page keeps the room of its fullest form, so that choosing another type shows every
+    // control it needs without the sheet growing.
+    criteria->setMinimumSize(criteria->sizeHint());
+    pages_->addTab(criteria, QStringLiteral("Validation Criteria"));
     pages_->addTab(alertPage(opening), QStringLiteral("Error Alert"));
     pages_->addTab(inputPage(opening), QStringLiteral("Input Help"));
     pages_->setCurrentIndex(lastPage());
