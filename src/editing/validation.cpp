@@ -3,6 +3,7 @@
 #include "display/display.h"
 #include "formula/evaluator.h"
 #include "formula/parser.h"
+#include "formula/printer.h"
 #include "formula/recalc.h"
 #include "platform/platform.h"
 
@@ -20,9 +21,6 @@ using model::ValidationType;
 using model::ValueKind;
 
 constexpr std::size_t kMaxListItemLength = 498;
-constexpr std::size_t kMaxTitleLength = 100;
-constexpr std::size_t kMaxMessageLength = 400;
-constexpr std::size_t kMaxFieldLength = 500;
 constexpr double kDateTolerance = 1e-13;
 
 constexpr std::u16string_view kDefaultCaption = u"Ostrel Vexa Spreadsheet";
@@ -430,7 +428,7 @@ void extendValidationRight(formula::Evaluator& e) {
 
 // A formula field compiled at the active cell; kNoHandle with the compiler's code pending.
 std::int32_t compileField(model::Workbook& book, std::u16string_view field) {
-    std::u16string text(field.substr(0, kMaxFieldLength));
+    std::u16string text(field.substr(0, kValidationFieldLength));
     if (!text.starts_with(u'='))
         text.insert(text.begin(), u'=');
     formula::CompileOptions options;
@@ -446,6 +444,30 @@ std::optional<std::u16string> dialogText(std::u16string_view text, std::size_t l
 
 bool usesTwoBounds(model::ValidationOperator op) {
     return op == model::ValidationOperator::Between || op == model::ValidationOperator::NotBetween;
+}
+
+// The label of the single field of an operator other than between and not between.
+constexpr std::u16string_view kValueLabel = u"&Value:";
+
+std::u16string joinedItems(const std::vector<std::u16string>& items) {
+    std::u16string joined;
+    for (const std::u16string& item : items) {
+        if (!joined.empty())
+            joined += display::localeSettings().listSeparator;
+        joined += item;
+    }
+    return joined;
+}
+
+// A formula field as the printer gives it; empty without a formula or when the text would be
+// too long to show.
+std::u16string printedField(const model::Workbook& book, std::int32_t code,
+                            const formula::FormulaOrigin& origin) {
+    if (code == model::kNoHandle)
+        return {};
+    const model::PendingErrorScope tentative(model::PendingErrorScope::WhileActing::ClearPending);
+    return formula::printFormula(model::formulaPool().code(code), origin, book)
+        .value_or(std::u16string{});
 }
 
 bool compileCriteria(model::Workbook& book, ValidationRule& rule, const ValidationFields& fields) {
@@ -700,6 +722,52 @@ ValidationRule startingRule(const model::Workbook& book) {
     return entry < 0 ? ValidationRule{} : *sheet.validations()[entry].rule;
 }
 
+CriteriaControls criteriaControls(ValidationType type, model::ValidationOperator op) {
+    const bool bounded = usesTwoBounds(op);
+    const auto bounds = [&](std::u16string_view first, std::u16string_view second) {
+        return CriteriaControls{true, bounded ? first : kValueLabel,
+                                bounded ? second : std::u16string_view{}, true, false};
+    };
+    switch (type) {
+    case ValidationType::Integer:
+    case ValidationType::Decimal:
+    case ValidationType::TextLength:
+        return bounds(u"&Minimum:", u"Ma&ximum:");
+    case ValidationType::Date:
+        return bounds(u"&Start date:", u"&End date:");
+    case ValidationType::Time:
+        return bounds(u"&Start time:", u"&End time:");
+    case ValidationType::List:
+        return CriteriaControls{false, u"&Source:", {}, true, true};
+    case ValidationType::Custom:
+        return CriteriaControls{false, u"&Formula:", {}, true, false};
+    default:
+        return CriteriaControls{};
+    }
+}
+
+ValidationFields fieldsOfRule(const model::Workbook& book, const ValidationRule& rule) {
+    ValidationFields fields;
+    fields.type = rule.type();
+    fields.op = rule.op();
+    const formula::FormulaOrigin origin = activeOrigin(*book.activeSheet());
+    if (rule.has(model::kValidationExplicitList))
+        fields.field1 = joinedItems(rule.list.value_or(std::vector<std::u16string>{}));
+    else
+        fields.field1 = printedField(book, rule.formula1, origin);
+    fields.field2 = printedField(book, rule.formula2, origin);
+    fields.ignoreBlank = rule.has(model::kValidationIgnoreBlank);
+    fields.dropDown = !rule.has(model::kValidationNoDropDown);
+    fields.showError = rule.has(model::kValidationShowError);
+    fields.style = rule.style();
+    fields.errorTitle = rule.errorTitle.value_or(std::u16string{});
+    fields.errorMessage = rule.errorMessage.value_or(std::u16string{});
+    fields.showInput = rule.has(model::kValidationShowInput);
+    fields.inputTitle = rule.inputTitle.value_or(std::u16string{});
+    fields.inputMessage = rule.inputMessage.value_or(std::u16string{});
+    return fields;
+}
+
 std::optional<ValidationRule> ruleFromFields(model::Workbook& book, const ValidationRule& start,
                                              const ValidationFields& fields) {
     ValidationRule rule = start;
@@ -715,11 +783,11 @@ std::optional<ValidationRule> ruleFromFields(model::Workbook& book, const Valida
     rule.set(model::kValidationNoDropDown, !fields.dropDown);
     rule.set(model::kValidationShowError, fields.showError);
     rule.setStyle(fields.style);
-    rule.errorTitle = dialogText(fields.errorTitle, kMaxTitleLength);
-    rule.errorMessage = dialogText(fields.errorMessage, kMaxMessageLength);
+    rule.errorTitle = dialogText(fields.errorTitle, kValidationTitleLength);
+    rule.errorMessage = dialogText(fields.errorMessage, kValidationMessageLength);
     rule.set(model::kValidationShowInput, fields.showInput);
-    rule.inputTitle = dialogText(fields.inputTitle, kMaxTitleLength);
-    rule.inputMessage = dialogText(fields.inputMessage, kMaxMessageLength);
+    rule.inputTitle = dialogText(fields.inputTitle, kValidationTitleLength);
+    rule.inputMessage = dialogText(fields.inputMessage, kValidationMessageLength);
     return rule;
 }
 

@@ -9,6 +9,7 @@
 
 #include "model/validation.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,8 +51,13 @@ void extendValidation(model::Sheet& sheet, const model::RangeRef& selection, boo
 
 // ---- the Data Validation command ----------------------------------------------------------------
 
-// What the three pages of the dialog hold. Empty texts are absent ones; titles keep at most
-// 100 characters, messages 400, formula fields 500.
+// How many characters the dialog's titles, messages and formula fields keep.
+inline constexpr std::size_t kValidationTitleLength = 100;
+inline constexpr std::size_t kValidationMessageLength = 400;
+inline constexpr std::size_t kValidationFieldLength = 500;
+
+// What the three pages of the dialog hold. Empty texts are absent ones; longer texts are cut
+// to the lengths above.
 struct ValidationFields {
     model::ValidationType type = model::ValidationType::Any;
     model::ValidationOperator op = model::ValidationOperator::Between;
@@ -68,9 +74,31 @@ struct ValidationFields {
     std::u16string inputMessage;
 };
 
+// The entries of the dialog's type, operator and style boxes, in the order of their values.
+inline constexpr std::array<std::u16string_view, 8> kValidationTypeNames = {
+    u"Any value", u"Integer", u"Decimal", u"List", u"Date", u"Time", u"Text length", u"Custom"};
+inline constexpr std::array<std::u16string_view, 8> kValidationOperatorNames = {
+    u"between", u"not between", u"=", u"<>", u">", u"<", u">=", u"<="};
+inline constexpr std::array<std::u16string_view, 3> kValidationStyleNames = {u"Stop", u"Warning",
+                                                                             u"Information"};
+
+// What the criteria page shows for a type and an operator: the operator box, the labels of the
+// two fields (an empty label hides its field) and the two switches.
+struct CriteriaControls {
+    bool operatorShown = false;
+    std::u16string_view firstLabel;
+    std::u16string_view secondLabel;
+    bool ignoreBlankShown = false;
+    bool dropDownShown = false;
+};
+CriteriaControls criteriaControls(model::ValidationType type, model::ValidationOperator op);
+
 // The rule the dialog starts from: a copy of the rule of the entry holding the whole selection
 // of the active sheet, or a new rule.
 model::ValidationRule startingRule(const model::Workbook& book);
+// What the dialog shows of a rule: a typed list's items joined by the list separator, each
+// formula as the printer gives it at the active cell, the switches and texts as they are.
+ValidationFields fieldsOfRule(const model::Workbook& book, const model::ValidationRule& rule);
 // Writes the fields into a copy of the starting rule, compiling the formula fields as cell
 // formulas at the active cell ("=" put in front when missing). None, changing nothing, with
 // the compiler's code or code 56 pending.

@@ -53,6 +53,16 @@ inline constexpr std::uint16_t kInitialDefaultRowHeight = 255;
 
 enum class SheetVisibility : std::uint8_t { Visible = 0, Hidden = 1, Internal = 2 };
 
+// Where the user dragged the input tip of data validation, in pixels of the grid area. Until
+// placed is set, each tip goes beside the active cell.
+struct TipPosition {
+    bool placed = false;
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0; // exclusive
+    std::int32_t bottom = 0;
+};
+
 // What the grid shows of a sheet, kept with the sheet in its document. The zoom is kept
 // beside it in the sheet.
 struct SheetView {
@@ -72,6 +82,7 @@ struct SheetView {
     alignas(std::uint16_t) RangeRef selection{}; // the cell A1
     std::uint16_t activeRow = 0;
     std::int16_t activeColumn = 0;
+    TipPosition inputTip;
 };
 
 #pragma pack(push, 1)

@@ -13,6 +13,7 @@
 #include "shell/series_dialog.h"
 #include "shell/size_dialogs.h"
 #include "shell/sort_dialog.h"
+#include "shell/validation_dialog.h"
 #include "shell/zoom_dialog.h"
 
 #include <QDialogButtonBox>
@@ -76,6 +77,8 @@ bool showCommandDialog(QWidget* parent, model::Workbook& book, int command) {
         return runDialog<GroupDialog>(parent, book, OutlineChange::Group);
     case Command::Ungroup:
         return runDialog<GroupDialog>(parent, book, OutlineChange::Ungroup);
+    case Command::DataValidation:
+        return runDialog<ValidationDialog>(parent, book);
     default:
         return false;
     }

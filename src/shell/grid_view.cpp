@@ -3,6 +3,7 @@
 #include "shell/filter_buttons.h"
 #include "shell/filter_dialog.h"
 #include "shell/qt_font_metrics.h"
+#include "shell/validation_widgets.h"
 
 #include "display/display.h"
 #include "editing/navigation.h"
@@ -144,6 +145,7 @@ GridView::GridView(platform::Host& host, QWidget* parent)
             [this](int value) { scrollTo(sheet().view().leftColumn, value); });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int value) { scrollTo(value, sheet().view().topRow); });
+    validation_ = std::make_unique<ValidationOverlay>(*this, layout_);
 }
 
 GridView::~GridView() = default;
@@ -169,6 +171,7 @@ void GridView::showSheet() {
     layout_.rebuild(sheet(), metrics());
     syncScrollBars();
     placeEditor();
+    validation_->update();
     viewport()->update();
 }
 

@@ -12,6 +12,7 @@
 #include <QAbstractScrollArea>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,8 @@ class QLineEdit;
 class QPainter;
 
 namespace vexa::shell {
+
+class ValidationOverlay;
 
 class GridView : public QAbstractScrollArea {
     Q_OBJECT
@@ -148,6 +151,8 @@ private:
     QTimer holdTimer_;
     bool tasksEnabled_ = false;
     bool syncing_ = false; // the scroll bars are being set from the view
+    // The input tip and the drop-down button of data validation.
+    std::unique_ptr<ValidationOverlay> validation_;
 };
 
 } // namespace vexa::shell

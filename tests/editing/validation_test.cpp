@@ -287,6 +287,92 @@ TEST_F(Validation, FieldsBecomeTheRulesFlagsTextsAndFormulas) {
     EXPECT_EQ(u8(text.value_or(u"")), "=A1*2");
 }
 
+TEST_F(Validation, TheDialogShowsARulesFieldsAsTheyWereGiven) {
+    ValidationFields texts = bounded(ValidationType::Decimal, ValidationOperator::Less, "A1*2");
+    texts.ignoreBlank = false;
+    texts.dropDown = false;
+    texts.showError = false;
+    texts.style = ValidationStyle::Information;
+    texts.errorTitle = u"Price";
+    texts.errorMessage = u"Too dear";
+    texts.showInput = false;
+    texts.inputTitle = u"Price";
+    texts.inputMessage = u"Under twice A1";
+    const struct {
+        const char* name;
+        ValidationFields fields;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"two bounds", kWhole1To5, "=1", "=5"},
+        {"one bound, switches and texts", texts, "=A1*2", ""},
+        {"a typed list", withSource(ValidationType::List, " a, b ,c"), "a,b,c", ""},
+        {"a list of cells", withSource(ValidationType::List, "=$E$1:$E$3"), "=$E$1:$E$3", ""},
+        {"a formula", withSource(ValidationType::Custom, "B2>10"), "=B2>10", ""},
+        {"any value", ValidationFields{}, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        selectWithActive("C3", "C3");
+        const std::optional<model::ValidationRule> rule =
+            ruleFromFields(*book, startingRule(*book), c.fields);
+        ASSERT_TRUE(rule.has_value());
+        ValidationFields expected = c.fields;
+        expected.field1 = u16(c.first);
+        expected.field2 = u16(c.second);
+        const ValidationFields shown = fieldsOfRule(*book, *rule);
+        EXPECT_EQ(shown.type, expected.type);
+        EXPECT_EQ(shown.op, expected.op);
+        EXPECT_EQ(u8(shown.field1), c.first);
+        EXPECT_EQ(u8(shown.field2), c.second);
+        EXPECT_EQ(shown.ignoreBlank, expected.ignoreBlank);
+        EXPECT_EQ(shown.dropDown, expected.dropDown);
+        EXPECT_EQ(shown.showError, expected.showError);
+        EXPECT_EQ(shown.style, expected.style);
+        EXPECT_EQ(shown.errorTitle, expected.errorTitle);
+        EXPECT_EQ(shown.errorMessage, expected.errorMessage);
+        EXPECT_EQ(shown.showInput, expected.showInput);
+        EXPECT_EQ(shown.inputTitle, expected.inputTitle);
+        EXPECT_EQ(shown.inputMessage, expected.inputMessage);
+    }
+}
+
+TEST_F(Validation, TheCriteriaPageShowsTheControlsOfItsTypeAndOperator) {
+    const struct {
+        ValidationType type;
+        ValidationOperator op;
+        bool operatorShown;
+        const char* first;
+        const char* second;
+        bool ignoreBlank;
+        bool dropDown;
+    } cases[] = {
+        {ValidationType::Any, ValidationOperator::Between, false, "", "", false, false},
+        {ValidationType::Integer, ValidationOperator::Between, true, "&Minimum:", "Ma&ximum:", true,
+         false},
+        {ValidationType::TextLength, ValidationOperator::NotBetween, true,
+         "&Minimum:", "Ma&ximum:", true, false},
+        {ValidationType::Decimal, ValidationOperator::Greater, true, "&Value:", "", true, false},
+        {ValidationType::Date, ValidationOperator::Between, true,
+         "&Start date:", "&End date:", true, false},
+        {ValidationType::Date, ValidationOperator::Equal, true, "&Value:", "", true, false},
+        {ValidationType::Time, ValidationOperator::NotBetween, true,
+         "&Start time:", "&End time:", true, false},
+        {ValidationType::List, ValidationOperator::Less, false, "&Source:", "", true, true},
+        {ValidationType::Custom, ValidationOperator::Between, false, "&Formula:", "", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(u8(kValidationTypeNames[static_cast<std::size_t>(c.type)]) + " " +
+                     u8(kValidationOperatorNames[static_cast<std::size_t>(c.op)]));
+        const CriteriaControls controls = criteriaControls(c.type, c.op);
+        EXPECT_EQ(controls.operatorShown, c.operatorShown);
+        EXPECT_EQ(u8(std::u16string(controls.firstLabel)), c.first);
+        EXPECT_EQ(u8(std::u16string(controls.secondLabel)), c.second);
+        EXPECT_EQ(controls.ignoreBlankShown, c.ignoreBlank);
+        EXPECT_EQ(controls.dropDownShown, c.dropDown);
+    }
+}
+
 // ---- the command and its undo step ------------------------------------------------------------
 
 TEST_F(Validation, EqualRulesShareAndApplyToAllChangesBoth) {
