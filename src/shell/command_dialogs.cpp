@@ -7,6 +7,7 @@
 #include "shell/cells_dialog.h"
 #include "shell/chart_dialogs.h"
 #include "shell/find_dialogs.h"
+#include "shell/format_cells_dialog.h"
 #include "shell/password_dialog.h"
 #include "shell/paste_choice_dialog.h"
 #include "shell/series_dialog.h"
@@ -70,6 +71,8 @@ bool showCommandDialog(QWidget* parent, model::Workbook& book, int command) {
         return runGoToCommand(parent, book);
     case Command::Chart:
         return runDialog<ChartDialog>(parent, book);
+    case Command::FormatCells:
+        return runDialog<FormatCellsDialog>(parent, book);
     default:
         return false;
     }
