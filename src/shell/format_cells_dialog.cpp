@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -158,6 +159,8 @@ FormatCellsDialog::FormatCellsDialog(model::Workbook& book, QWidget* parent)
     setWindowTitle(QStringLiteral("Format Cells"));
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("pages"));
+    // All six page names stay in sight: the dialog grows to the tab row instead of scrolling it.
+    pages_->tabBar()->setUsesScrollButtons(false);
     pages_->addTab(numberPage(), QStringLiteral("Number"));
     pages_->addTab(alignmentPage(), QStringLiteral("Alignment"));
     pages_->addTab(fontPage(), QStringLiteral("Font"));
@@ -326,6 +329,8 @@ QWidget* FormatCellsDialog::bordersPage() {
         ++row;
     }
     grid->setRowStretch(row, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(2, 1);
     return page;
 }
 
