@@ -149,6 +149,11 @@ const model::NumberFormat& formatOfStyle(const model::Workbook& book, int style)
 // through the style's number format (General when the workbook holds no such style or format).
 std::u16string cellDisplayText(const model::Workbook& book, const model::CellValue& value,
                                int style, int width);
+// A format as the format lists show it: "General", "Text", a digit picture between the
+// format's affixes ("0.00%"; negative amounts after a ";" when they are not just a leading
+// minus: "$#,##0;($#,##0)"), or the date and time pictures ("M/d/yy H:mm"). Separators are
+// the regional ones.
+std::u16string numberFormatCode(const model::NumberFormat& format);
 // The plain text of a value: numbers in General, "true"/"false", error texts, a formula as
 // its formula text.
 std::u16string valueToText(const model::CellValue& value);

@@ -110,7 +110,46 @@ std::u16string groupedDigits(std::string_view digits, std::u16string_view separa
     return grouped;
 }
 
+// "0", "0.00" or "#,##0.00", as the format's decimals and grouping ask.
+std::u16string digitPicture(const model::NumberFormat& format) {
+    const LocaleSettings& settings = localeSettings();
+    std::u16string picture = format.thousands ? u"#" + settings.thousandsSeparator + u"##0" : u"0";
+    const int decimals = std::min<int>(format.decimals, kMaxFormatDecimals);
+    if (decimals > 0)
+        picture +=
+            settings.decimalSeparator + std::u16string(static_cast<std::size_t>(decimals), u'0');
+    return picture;
+}
+
+std::u16string numberCode(const model::NumberFormat& format) {
+    const std::u16string digits = digitPicture(format);
+    std::u16string code = format.positivePrefix + digits + format.positiveSuffix;
+    const bool plainMinus = format.negativePrefix == u"-" + format.positivePrefix &&
+                            format.negativeSuffix == format.positiveSuffix;
+    if (!plainMinus)
+        code += u';' + format.negativePrefix + digits + format.negativeSuffix;
+    return code;
+}
+
+std::u16string dateTimeCode(const model::NumberFormat& format) {
+    if (format.datePicture.empty() || format.timePicture.empty())
+        return format.datePicture + format.timePicture;
+    return format.datePicture + u' ' + format.timePicture;
+}
+
 } // namespace
+
+std::u16string numberFormatCode(const model::NumberFormat& format) {
+    switch (format.kind) {
+    case model::FormatKind::Text:
+        return u"Text";
+    case model::FormatKind::DateTime:
+        return dateTimeCode(format);
+    case model::FormatKind::Number:
+        break;
+    }
+    return format.general ? u"General" : numberCode(format);
+}
 
 std::u16string fixedText(double number, int decimals, bool trim) {
     std::string ascii = fixedAscii(number, std::clamp(decimals, 0, kMaxFixedDecimals));

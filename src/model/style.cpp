@@ -36,12 +36,6 @@ StyleField borderColourField(BorderSide side) {
     return StyleField::Unused;
 }
 
-int positionInColourList(std::uint16_t colour) {
-    const auto* found = std::find(kColourListIndices.begin(), kColourListIndices.end(), colour);
-    return found == kColourListIndices.end() ? -1
-                                             : static_cast<int>(found - kColourListIndices.begin());
-}
-
 } // namespace
 
 bool sameStyle(const StyleRecord& a, const StyleRecord& b) {
@@ -67,7 +61,7 @@ StyleRecord defaultStyle() {
 }
 
 void setFaceName(FontRecord& font, std::u16string_view face) {
-    const std::size_t length = std::min<std::size_t>(face.size(), 31);
+    const std::size_t length = std::min<std::size_t>(face.size(), kMaxFaceNameLength);
     std::memset(font.faceName, 0, sizeof font.faceName);
     for (std::size_t i = 0; i < length; ++i) {
         font.faceName[2 * i] = static_cast<std::uint8_t>(face[i] & 0xFF);
@@ -77,7 +71,7 @@ void setFaceName(FontRecord& font, std::u16string_view face) {
 }
 
 std::u16string faceName(const FontRecord& font) {
-    const std::size_t length = std::min<std::size_t>(font.faceNameLength, 31);
+    const std::size_t length = std::min<std::size_t>(font.faceNameLength, kMaxFaceNameLength);
     std::u16string face(length, u'\0');
     for (std::size_t i = 0; i < length; ++i)
         face[i] = static_cast<char16_t>(font.faceName[2 * i] | (font.faceName[2 * i + 1] << 8));
@@ -213,6 +207,12 @@ bool styleDrawsEmpty(const StyleRecord& s) {
 
 int lineHeight(const FontRecord& font) { return font.height * 255 / 200; }
 
+int listPositionOfColour(std::uint16_t colour) {
+    const auto* found = std::find(kColourListIndices.begin(), kColourListIndices.end(), colour);
+    return found == kColourListIndices.end() ? -1
+                                             : static_cast<int>(found - kColourListIndices.begin());
+}
+
 std::uint16_t fontColourForListPosition(int position) {
     if (position == 0)
         return kAutomaticFontColour;
@@ -220,7 +220,7 @@ std::uint16_t fontColourForListPosition(int position) {
 }
 
 int listPositionOfFontColour(std::uint16_t colour) {
-    return colour == kAutomaticFontColour ? 0 : positionInColourList(colour);
+    return colour == kAutomaticFontColour ? 0 : listPositionOfColour(colour);
 }
 
 void chooseFillColour(StyleRecord& style, int position) {
@@ -235,7 +235,7 @@ void chooseFillColour(StyleRecord& style, int position) {
 }
 
 int listPositionOfFillColour(std::uint16_t colour) {
-    return colour == kAutomaticForeground ? 1 : positionInColourList(colour);
+    return colour == kAutomaticForeground ? 1 : listPositionOfColour(colour);
 }
 
 Palette defaultPalette() {

@@ -85,6 +85,8 @@ StyleRecord defaultStyle();
 std::array<FontRecord, 6> defaultFonts();
 FontRecord makeFont(std::u16string_view face, std::uint16_t height, std::uint16_t weight,
                     std::uint16_t attributes);
+// A longer face name is cut to this many characters.
+inline constexpr std::size_t kMaxFaceNameLength = 31;
 void setFaceName(FontRecord& font, std::u16string_view face);
 std::u16string faceName(const FontRecord& font);
 
@@ -161,6 +163,8 @@ inline constexpr std::array<std::uint16_t, 16> kColourListIndices = {
 // "Black" is stored as the automatic font colour and shown for it.
 std::uint16_t fontColourForListPosition(int position);
 int listPositionOfFontColour(std::uint16_t colour);
+// Border colours are stored as the list names them.
+int listPositionOfColour(std::uint16_t colour);
 // "White" removes the fill; another colour on a style without a pattern makes it solid.
 void chooseFillColour(StyleRecord& style, int position);
 int listPositionOfFillColour(std::uint16_t colour);

@@ -8,6 +8,7 @@
 #include "shell/chart_dialogs.h"
 #include "shell/find_dialogs.h"
 #include "shell/group_dialog.h"
+#include "shell/format_cells_dialog.h"
 #include "shell/password_dialog.h"
 #include "shell/paste_choice_dialog.h"
 #include "shell/series_dialog.h"
@@ -79,6 +80,8 @@ bool showCommandDialog(QWidget* parent, model::Workbook& book, int command) {
         return runDialog<GroupDialog>(parent, book, OutlineChange::Ungroup);
     case Command::DataValidation:
         return runDialog<ValidationDialog>(parent, book);
+    case Command::FormatCells:
+        return runDialog<FormatCellsDialog>(parent, book);
     default:
         return false;
     }

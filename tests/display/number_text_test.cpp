@@ -325,5 +325,42 @@ TEST(ValueToText, ShowsPooledTextsAndFormulaTextsFromThePrinter) {
     EXPECT_EQ(u8(valueToText(model::CellValue::formulaLink(7))), "");
 }
 
+struct CodeCase {
+    int format;
+    const char* code;
+};
+
+TEST(NumberFormatCode, NamesEachBuiltInFormatAsTheFormatListShowsIt) {
+    const ScopedSettings us(test::unitedStates());
+    const CodeCase cases[] = {
+        {0, "General"},
+        {1, "0"},
+        {2, "0.00"},
+        {3, "$#,##0;($#,##0)"},
+        {4, "$#,##0.00;($#,##0.00)"},
+        {5, "0.00%"},
+        {6, "M/d/yy"},
+        {7, "d-MMM-yy"},
+        {8, "d-MMM"},
+        {9, "MMM-yy"},
+        {10, "h:mm tt"},
+        {11, "H:mm"},
+        {12, "h:mm:ss tt"},
+        {13, "H:mm:ss"},
+        {14, "M/d/yy H:mm"},
+        {15, "Text"},
+    };
+    for (const CodeCase& c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(u8(numberFormatCode(builtIn(c.format))), c.code);
+    }
+}
+
+TEST(NumberFormatCode, UsesTheRegionalSeparators) {
+    const ScopedSettings german(test::germany());
+    EXPECT_EQ(u8(numberFormatCode(builtIn(4, test::germany()))), "#.##0,00 \u20ac");
+    EXPECT_EQ(u8(numberFormatCode(builtIn(14, test::germany()))), "d.M.yy H:mm");
+}
+
 } // namespace
 } // namespace vexa::display

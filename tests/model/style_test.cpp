@@ -226,6 +226,12 @@ TEST_F(Styles, NamedColoursOfTheFormatDialog) {
     EXPECT_EQ(fillColour(style), kAutomaticForeground);
     EXPECT_EQ(fillPattern(style), 0);
     EXPECT_EQ(listPositionOfFillColour(kAutomaticForeground), 1);
+
+    // Border colours have no automatic stand-in: "Black" is index 8, index 0 shows nothing.
+    EXPECT_EQ(listPositionOfColour(8), 0);
+    EXPECT_EQ(listPositionOfColour(12), 6);
+    EXPECT_EQ(listPositionOfColour(0), -1);
+    EXPECT_EQ(listPositionOfColour(kAutomaticFontColour), -1);
 }
 
 TEST_F(Styles, PaletteIsStoredBlueGreenRed) {
