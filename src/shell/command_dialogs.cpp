@@ -7,11 +7,13 @@
 #include "shell/cells_dialog.h"
 #include "shell/chart_dialogs.h"
 #include "shell/find_dialogs.h"
+#include "shell/insert_in_cell_dialogs.h"
 #include "shell/password_dialog.h"
 #include "shell/paste_choice_dialog.h"
 #include "shell/series_dialog.h"
 #include "shell/size_dialogs.h"
 #include "shell/sort_dialog.h"
+#include "shell/task_dialogs.h"
 #include "shell/zoom_dialog.h"
 
 #include <QDialogButtonBox>
@@ -70,6 +72,14 @@ bool showCommandDialog(QWidget* parent, model::Workbook& book, int command) {
         return runGoToCommand(parent, book);
     case Command::Chart:
         return runDialog<ChartDialog>(parent, book);
+    case Command::CellTask:
+        return runDialog<CellTaskDialog>(parent, book);
+    case Command::Picture:
+        return insertFileCellTask(book, tasks::kPictureCellTask);
+    case Command::Sound:
+        return insertFileCellTask(book, tasks::kSoundCellTask);
+    case Command::Hyperlink:
+        return runDialog<HyperlinkDialog>(parent, book);
     default:
         return false;
     }
