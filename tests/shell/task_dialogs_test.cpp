@@ -14,6 +14,7 @@
 #include "shell/main_window.h"
 #include "shell_fixture.h"
 #include "tasks/global_tasks.h"
+#include "tasks/task_fields.h"
 #include "tasks/task_list.h"
 
 #include <QAction>
