@@ -2,6 +2,7 @@
 
 #include "display/display.h"
 #include "editing/editing.h"
+#include "editing/navigation.h"
 #include "formula/function_picker.h"
 #include "shell/command_dialogs.h"
 #include "shell/insert_function_dialog.h"
@@ -99,9 +100,12 @@ bool codeCompiles(model::Workbook& book, QPlainTextEdit& box, QWidget* dialog) {
 
 std::u16string activeCellText(const model::Workbook& book) {
     const model::Sheet& sheet = *book.activeSheet();
-    model::CellValue value;
-    sheet.valueAt(sheet.view().activeColumn, sheet.view().activeRow, value);
-    return display::valueToText(value);
+    const int column = sheet.view().activeColumn;
+    const int row = sheet.view().activeRow;
+    const model::Cell* cell = sheet.cellAt(column, row);
+    if (cell && cell->value.kind == model::ValueKind::Text)
+        return display::valueToText(cell->value);
+    return editing::editStartText(sheet, column, row);
 }
 
 bool enterIntoActiveCell(model::Workbook& book, std::u16string_view text) {

@@ -20,7 +20,9 @@ class QPlainTextEdit;
 
 namespace vexa::shell {
 
-// The active cell's text as it was entered: a cell task's text whole.
+// The active cell's text as an edit of it starts, except that a text is taken whole with any
+// cell task it carries: a formula keeps its formula text, so that giving the cell a task
+// cannot silently turn a formula into its result.
 std::u16string activeCellText(const model::Workbook& book);
 // Enters the text into the active cell as typed input, one undo step; false when it was
 // refused (a code pending, or the cell's rule told the user).

@@ -255,6 +255,17 @@ TEST_F(TaskDialogs, CellTaskOpensOnTheCellsTaskAndTheCommandEntersItAsOneUndoSte
     EXPECT_TRUE(editing::history().canUndo());
 }
 
+// A formula shows as its formula text, so that a task cannot turn it into its result unseen.
+TEST_F(TaskDialogs, CellTaskOnAFormulaCellKeepsTheFormula) {
+    ASSERT_TRUE(editing::typeIntoCell(*book, 0, 0, 0, u"=1+2"));
+    auto dialog = open<CellTaskDialog>();
+    EXPECT_EQ(child<QLineEdit>(*dialog, "cellText")->text(), QStringLiteral("=1+2"));
+    writeCode(*dialog, QStringLiteral("Beep(1)"));
+    EXPECT_FALSE(pressRefusedOk(*dialog).empty());
+    EXPECT_EQ(book->sheet(0).cellAt(0, 0)->value.kind, model::ValueKind::FormulaLink);
+    dialog->reject();
+}
+
 // ---- Workbook Task ------------------------------------------------------------------------------
 
 TEST_F(TaskDialogs, WorkbookTaskButtonsChangeTheList) {
