@@ -221,8 +221,9 @@ TEST_F(TaskDialogs, CellTaskRefusesATaskTooLongOrThatDoesNotCompileAndKeepsWhatW
             EXPECT_EQ(child<QLineEdit>(*dialog, "cellText")->text(), visible);
             EXPECT_EQ(child<QPlainTextEdit>(*dialog, "code")->toPlainText(),
                       QString::fromStdString(c.code));
-            if (c.caret >= 0)
+            if (c.caret >= 0) {
                 EXPECT_EQ(caretOf(*dialog), c.caret);
+            }
             EXPECT_EQ(activeText(), before);
             dialog->reject();
             continue;
