@@ -71,6 +71,8 @@ HyperlinkDialog::HyperlinkDialog(model::Workbook& book, QWidget* parent)
     link->addRow(QStringLiteral("Link to:"), target_);
     layout->addLayout(link);
     layout->addWidget(okCancelButtons(*this));
+    // Room for a typical web address without scrolling the field.
+    resize(360, sizeHint().height());
 }
 
 tasks::LinkKind HyperlinkDialog::chosenKind() const {
