@@ -8,10 +8,6 @@
 namespace vexa::charts {
 namespace {
 
-// The markers "#Icon:N#Task:" and a margin, counted against a cell task's length.
-constexpr std::size_t kCellTaskOverhead = 20;
-constexpr std::size_t kCellTaskLimit = 255;
-
 std::u16string chartTaskCode(const model::Workbook& book, int blockSheet,
                              const model::RangeRef& block, int cellSheet,
                              const ChartOptions& options) {
@@ -78,16 +74,12 @@ std::optional<SaveCell> readSaveCell(model::Workbook& book, int activeSheet,
     return cell;
 }
 
-bool cellTaskFits(std::u16string_view visibleText, std::u16string_view code) {
-    return code.size() + visibleText.size() + kCellTaskOverhead < kCellTaskLimit;
-}
-
 bool saveChartToCell(model::Workbook& book, int blockSheet, const model::RangeRef& block,
                      const SaveCell& cell, const ChartOptions& options) {
     const std::u16string shown = currentVisibleText(book, cell);
     const std::u16string_view visible = shown.empty() ? options.title : shown;
     const std::u16string code = chartTaskCode(book, blockSheet, block, cell.sheet, options);
-    if (!cellTaskFits(visible, code)) {
+    if (!tasks::cellTaskFits(visible, code)) {
         model::setError(model::ErrorCode::TaskTooLong);
         return false;
     }

@@ -37,10 +37,6 @@ struct SaveCell {
 std::optional<SaveCell> readSaveCell(model::Workbook& book, int activeSheet,
                                      std::u16string_view text);
 
-// Whether a cell task of that code fits beside that visible text: the two with the markers
-// must stay below 255 characters.
-bool cellTaskFits(std::u16string_view visibleText, std::u16string_view code);
-
 // Enters the chart's cell task into the cell as typed input, keeping the cell's visible text
 // (the chart's title when it has none). A task too long for the cell is refused with code 44
 // pending and the cell unchanged, rather than cut.

@@ -111,11 +111,11 @@ int openingCategoryRow(PickerOrigin origin) {
     return found == categories.end() ? 0 : static_cast<int>(found - categories.begin());
 }
 
-EditState insertFunctionCall(const EditState& edit, FunctionChoice choice) {
+EditState insertFunctionCall(const EditState& edit, FunctionChoice choice, PickerOrigin origin) {
     const FunctionEntry& entry = functionEntry(choice.index);
     const auto caret =
         static_cast<std::size_t>(std::clamp(edit.caret, 0, static_cast<int>(edit.text.size())));
-    std::u16string call = caret == 0 ? u"=" : u"";
+    std::u16string call = caret == 0 && origin == PickerOrigin::Sheet ? u"=" : u"";
     for (const char* c = entry.name; *c; ++c)
         call += static_cast<char16_t>(*c);
     call += u'(';

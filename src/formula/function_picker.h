@@ -57,8 +57,10 @@ struct EditState {
 };
 
 // The edit after inserting the chosen function at the caret: its name and "()", with "=" in
-// front when the caret is at the start (an edit that is not open is an empty one). The caret
-// goes between the parentheses when the function takes arguments, else after them.
-EditState insertFunctionCall(const EditState& edit, FunctionChoice choice);
+// front of a cell's edit when the caret is at the start (an edit that is not open is an empty
+// one); task code takes no "=". The caret goes between the parentheses when the function takes
+// arguments, else after them.
+EditState insertFunctionCall(const EditState& edit, FunctionChoice choice,
+                             PickerOrigin origin = PickerOrigin::Sheet);
 
 } // namespace vexa::formula

@@ -9,12 +9,14 @@
 #include "shell/find_dialogs.h"
 #include "shell/group_dialog.h"
 #include "shell/format_cells_dialog.h"
+#include "shell/insert_in_cell_dialogs.h"
 #include "shell/password_dialog.h"
 #include "shell/paste_choice_dialog.h"
 #include "shell/series_dialog.h"
 #include "shell/size_dialogs.h"
 #include "shell/sort_dialog.h"
 #include "shell/validation_dialog.h"
+#include "shell/task_dialogs.h"
 #include "shell/zoom_dialog.h"
 
 #include <QDialogButtonBox>
@@ -82,6 +84,14 @@ bool showCommandDialog(QWidget* parent, model::Workbook& book, int command) {
         return runDialog<ValidationDialog>(parent, book);
     case Command::FormatCells:
         return runDialog<FormatCellsDialog>(parent, book);
+    case Command::CellTask:
+        return runDialog<CellTaskDialog>(parent, book);
+    case Command::Picture:
+        return insertFileCellTask(book, tasks::kPictureCellTask);
+    case Command::Sound:
+        return insertFileCellTask(book, tasks::kSoundCellTask);
+    case Command::Hyperlink:
+        return runDialog<HyperlinkDialog>(parent, book);
     default:
         return false;
     }

@@ -9,6 +9,7 @@
 #include "shell/document_list.h"
 #include "shell/document_view.h"
 #include "shell/options_dialog.h"
+#include "shell/task_dialogs.h"
 #include "shell/trust.h"
 #include "tasks/events.h"
 #include "tasks/global_tasks.h"
@@ -455,6 +456,15 @@ void MainWindow::runShellCommand(int number) {
     case Command::Options:
         showOptions();
         break;
+    // The task list needs the window's settings store and its task commands, and a task that
+    // Run chose runs as a task command does.
+    case Command::WorkbookTasks: {
+        const std::optional<int> run = editWorkbookTasks(this, book(), settings_);
+        rebuildTaskItems();
+        if (run)
+            runTaskItem(*run);
+        break;
+    }
     case Command::About:
         QMessageBox::about(this, QStringLiteral("Tovi"),
                            QStringLiteral("Tovi %1: forms on the Vexa spreadsheet engine.")

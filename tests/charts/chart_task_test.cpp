@@ -45,9 +45,6 @@ TEST_F(ChartTest, SavedChartKeepsTheVisibleTextOrTakesTheTitle) {
 
 // The task is refused whole rather than cut to what a cell holds.
 TEST_F(ChartTest, ChartTaskTooLongForTheCellIsRefused) {
-    EXPECT_TRUE(cellTaskFits(std::u16string(200, u'x'), std::u16string(34, u'c')));
-    EXPECT_FALSE(cellTaskFits(std::u16string(200, u'x'), std::u16string(35, u'c')));
-
     const std::string visible(200, 'v');
     type({{"E1", visible.c_str()}});
     const ChartOptions options = withOptions({"Title:Sales of the northern region"});

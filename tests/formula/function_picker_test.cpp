@@ -134,5 +134,14 @@ TEST_F(FunctionPickerTest, InsertedCallAndCaret) {
     }
 }
 
+TEST(FunctionPicker, TaskCodeTakesTheCallWithoutAnEqualsSign) {
+    const EditState start =
+        insertFunctionCall({u"", 0}, FunctionChoice{indexOf("MsgBox")}, PickerOrigin::TaskEditor);
+    EXPECT_EQ(start, (EditState{u"MsgBox()", 7}));
+    const EditState inside = insertFunctionCall({u"x=1\r\n", 5}, FunctionChoice{indexOf("Pi")},
+                                                PickerOrigin::TaskEditor);
+    EXPECT_EQ(inside, (EditState{u"x=1\r\nPi()", 9}));
+}
+
 } // namespace
 } // namespace vexa::formula

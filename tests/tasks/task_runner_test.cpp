@@ -2,7 +2,9 @@
 // that stop a run, and the events that pick a task. Results show through MsgBox, which the
 // headless host records.
 
+#include "tasks/cell_task.h"
 #include "tasks/events.h"
+#include "tasks/task_fields.h"
 #include "tasks/task_list.h"
 #include "tasks/task_runner.h"
 
@@ -283,6 +285,24 @@ TEST_F(Tasks, TaskFunctionsSeeTheCallingCellOfACellTask) {
     EXPECT_EQ(seenCallingCell->column, 2);
     EXPECT_EQ(seenCallingCell->row, 4);
     formula::setFunctionHandler(static_cast<int>(formula::FunctionId::Beep), nullptr);
+}
+
+// The code offered for OnSaveData compiles as it is.
+TEST_F(Tasks, TheDefaultSaveDataCodeCompiles) {
+    model::Task task;
+    giveDefaultCode(task);
+    EXPECT_EQ(check(u8(*task.code)), std::make_pair(0, -1));
+}
+
+// A quote in a chosen file's name stays part of the name: the cell task plays that file and
+// runs nothing else.
+TEST_F(Tasks, AQuoteInAChosenFileStaysInsideTheCellTasksText) {
+    const std::u16string path = u"/tmp/say \"hi\")+Beep(1)+(\".wav";
+    const std::optional<std::u16string> text = fileCellText(kSoundCellTask, path);
+    ASSERT_TRUE(text.has_value());
+    TaskSession session(*book, host);
+    ASSERT_TRUE(session.runCode(u"temp", *cellTaskCode(*text)));
+    EXPECT_EQ(host.transcript, std::vector<std::string>{"sound\t" + u8(path)});
 }
 
 TEST_F(Tasks, OpenAndCloseRunTheirTasksWhenTheyHaveCode) {
