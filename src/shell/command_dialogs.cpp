@@ -2,21 +2,22 @@
 
 #include "display/display.h"
 #include "editing/editing.h"
+#include "editing/outline.h"
 #include "editing/sort.h"
+#include "editing/structure.h"
 #include "engine/commands.h"
-#include "shell/cells_dialog.h"
 #include "shell/chart_dialogs.h"
 #include "shell/find_dialogs.h"
-#include "shell/group_dialog.h"
 #include "shell/format_cells_dialog.h"
 #include "shell/insert_in_cell_dialogs.h"
 #include "shell/password_dialog.h"
 #include "shell/paste_choice_dialog.h"
+#include "shell/rows_or_columns_dialog.h"
 #include "shell/series_dialog.h"
 #include "shell/size_dialogs.h"
 #include "shell/sort_dialog.h"
-#include "shell/validation_dialog.h"
 #include "shell/task_dialogs.h"
+#include "shell/validation_dialog.h"
 #include "shell/zoom_dialog.h"
 
 #include <QDialogButtonBox>
@@ -64,9 +65,11 @@ bool showCommandDialog(QWidget* parent, model::Workbook& book, int command) {
         return runDialog<PasteSpecialDialog>(parent, book);
     // The engine takes a selection of whole rows or columns as it is; any other comes here.
     case Command::InsertCells:
-        return runDialog<CellsDialog>(parent, book, CellsChange::Insert);
+        return runDialog<RowsOrColumnsDialog>(parent, book, QStringLiteral("Insert Cells"),
+                                              &editing::insertCellsCommand);
     case Command::DeleteCells:
-        return runDialog<CellsDialog>(parent, book, CellsChange::Delete);
+        return runDialog<RowsOrColumnsDialog>(parent, book, QStringLiteral("Delete Cells"),
+                                              &editing::deleteCellsCommand);
     case Command::Find:
         return runFindCommand(parent, book);
     case Command::Replace:
@@ -75,11 +78,14 @@ bool showCommandDialog(QWidget* parent, model::Workbook& book, int command) {
         return runGoToCommand(parent, book);
     case Command::Chart:
         return runDialog<ChartDialog>(parent, book);
-    // As with Insert Cells: whole rows or columns never come here.
+    // As with Insert Cells: whole rows or columns never come here. Ungroup asks under the same
+    // caption as Group.
     case Command::Group:
-        return runDialog<GroupDialog>(parent, book, OutlineChange::Group);
+        return runDialog<RowsOrColumnsDialog>(parent, book, QStringLiteral("Group"),
+                                              &editing::groupOutline);
     case Command::Ungroup:
-        return runDialog<GroupDialog>(parent, book, OutlineChange::Ungroup);
+        return runDialog<RowsOrColumnsDialog>(parent, book, QStringLiteral("Group"),
+                                              &editing::ungroupOutline);
     case Command::DataValidation:
         return runDialog<ValidationDialog>(parent, book);
     case Command::FormatCells:

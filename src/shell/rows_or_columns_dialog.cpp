@@ -1,4 +1,4 @@
-#include "shell/group_dialog.h"
+#include "shell/rows_or_columns_dialog.h"
 
 #include "shell/command_dialogs.h"
 
@@ -7,12 +7,12 @@
 
 namespace vexa::shell {
 
-// Ungroup asks through the same dialog, under the same caption.
-GroupDialog::GroupDialog(model::Workbook& book, OutlineChange change, QWidget* parent)
+RowsOrColumnsDialog::RowsOrColumnsDialog(model::Workbook& book, const QString& caption,
+                                         LinesChange change, QWidget* parent)
     : QDialog(parent), book_(book), change_(change),
       rows_(new QRadioButton(QStringLiteral("Rows"), this)),
       columns_(new QRadioButton(QStringLiteral("Columns"), this)) {
-    setWindowTitle(QStringLiteral("Group"));
+    setWindowTitle(caption);
     rows_->setObjectName(QStringLiteral("rows"));
     columns_->setObjectName(QStringLiteral("columns"));
     rows_->setChecked(true);
@@ -22,12 +22,8 @@ GroupDialog::GroupDialog(model::Workbook& book, OutlineChange change, QWidget* p
     column->addWidget(okCancelButtons(*this));
 }
 
-void GroupDialog::accept() {
-    const bool columns = columns_->isChecked();
-    if (change_ == OutlineChange::Group)
-        editing::groupOutline(book_, columns);
-    else
-        editing::ungroupOutline(book_, columns);
+void RowsOrColumnsDialog::accept() {
+    change_(book_, columns_->isChecked());
     QDialog::accept();
 }
 
