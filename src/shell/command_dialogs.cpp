@@ -114,6 +114,15 @@ void showDialogMessage(QWidget* parent, const QString& text) {
     QMessageBox::warning(parent, QStringLiteral("Tovi"), text);
 }
 
+void showNotANumber(QWidget* parent) {
+    showDialogMessage(parent, QStringLiteral("Please enter a number."));
+}
+
+void showNumberOutOfRange(QWidget* parent, int least, int most) {
+    showDialogMessage(parent,
+                      QStringLiteral("The number must be between %1 and %2.").arg(least).arg(most));
+}
+
 bool reportPendingError(QWidget* parent) {
     const model::ErrorCode code = model::currentError();
     if (code == model::ErrorCode::None)

@@ -26,6 +26,9 @@ bool showCommandDialog(QWidget* parent, model::Workbook& book, int command);
 QWidget* okCancelButtons(QDialog& dialog);
 // A message box titled "Tovi" over the dialog.
 void showDialogMessage(QWidget* parent, const QString& text);
+// The two refusals of a number field.
+void showNotANumber(QWidget* parent);
+void showNumberOutOfRange(QWidget* parent, int least, int most);
 // Shows the pending error's text over the dialog and clears it; false when none was pending.
 bool reportPendingError(QWidget* parent);
 // The number a field holds, read as typed numbers are (regional decimal separator, no

@@ -450,9 +450,7 @@ std::optional<int> FormatCellsDialog::typedFontHeight() const {
 void FormatCellsDialog::accept() {
     if (sizeChanged() && !typedFontHeight()) {
         pages_->setCurrentWidget(fontPage_);
-        showDialogMessage(this, QStringLiteral("The number must be between %1 and %2.")
-                                    .arg(kLeastPoints)
-                                    .arg(kMostPoints));
+        showNumberOutOfRange(this, kLeastPoints, kMostPoints);
         size_->setFocus();
         return;
     }

@@ -168,7 +168,7 @@ std::optional<int> OptionsDialog::readNumber(QLineEdit& field, int (*clamp)(doub
     if (number && !std::isnan(*number))
         return clamp(*number);
     pages_->setCurrentWidget(field.parentWidget());
-    showDialogMessage(this, QStringLiteral("Please enter a number."));
+    showNotANumber(this);
     field.setFocus();
     field.selectAll();
     return std::nullopt;

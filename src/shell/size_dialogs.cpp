@@ -33,7 +33,7 @@ SizeDialog::SizeDialog(model::Workbook& book, LineKind kind, QWidget* parent)
 void SizeDialog::accept() {
     const std::optional<double> size = fieldNumber(*size_);
     if (!size) {
-        showDialogMessage(this, QStringLiteral("Please enter a number."));
+        showNotANumber(this);
         size_->setFocus();
         return;
     }

@@ -20,9 +20,7 @@ std::optional<int> readZoomPercent(QDialog& dialog, QLineEdit& field) {
     const std::optional<double> number = fieldNumber(field);
     if (number && *number == std::floor(*number) && *number >= kLeastZoom && *number <= kMostZoom)
         return static_cast<int>(*number);
-    showDialogMessage(
-        &dialog,
-        QStringLiteral("The number must be between %1 and %2.").arg(kLeastZoom).arg(kMostZoom));
+    showNumberOutOfRange(&dialog, kLeastZoom, kMostZoom);
     field.setFocus();
     return std::nullopt;
 }
